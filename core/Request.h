@@ -1,0 +1,163 @@
+#pragma once
+
+#include "ProxySettings.h"
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class IWebView;
+class QTimer;
+class QObject;
+class TArchiveReader;
+class TData;
+class TProgress;
+class TSkin;
+class TTabs;
+
+// One request parameter of the list sent with the page requests (and read back by the forms).
+struct TFilterParam
+{
+    QString Name;
+    QString Value;
+    quint8 Kind = 0; // 0 query, 1 body, 2 body as HTML paragraphs, other: kept, not sent
+};
+
+using TNotifyEvent = std::function<void()>;
+using TProgressEvent = std::function<void(int phasePercent, int totalPercent, const QString &status)>;
+
+// The client core: settings, the open language archive, page addressing and page state,
+// log-in state, notifier and update. Exactly one exists; it lives until the process ends.
+class TRequest
+{
+public:
+    TRequest();
+    ~TRequest();
+    TRequest(const TRequest &) = delete;
+    TRequest &operator=(const TRequest &) = delete;
+
+    // ---- owned objects
+    TProgress *Progress = nullptr;
+    TData *Data = nullptr;
+    TTabs *Tabs = nullptr;
+    TSkin *Skin = nullptr;
+    TProxySettings Proxy;
+    QTimer *NotifierTimer = nullptr;
+    std::unique_ptr<TArchiveReader> LanguageArchive;
+
+    // ---- settings (params.xml)
+    QString Lang;
+    int AdvertsPerPage = 0;
+    int ThreadsPerPage = 0;
+    QString FontName;
+    QString UpdateStamp;
+    bool ProxyUse = false;
+    bool ProxyAuth = false;
+    QString CountryId;
+    QString RegionId;
+    QString Location;
+    QString CurrencyId;
+    QString SkinName;
+
+    // ---- addressing and page state
+    QString BaseUrl;
+    QString CategoryScript = QStringLiteral("cat2.php");
+    quint8 PageKind = 0;
+    int TabId = 0;
+    int Page = 0;
+    int RowsCount = 0;
+    int PagesCount = 0;
+    bool PageInfoValid = false;
+    int GmtMinutes = 0;
+    QList<TFilterParam> RequestParams;
+    IWebView *Browser = nullptr;
+
+    // ---- log-in state
+    QString UserName;
+    QString UserFullName;
+    QString UserCompany;
+
+    // ---- update
+    QString UpdateChannel = QStringLiteral("user");
+    int ProgressTotal = 0;
+    int ProgressDone = 0;
+
+    // ---- events: one handler each; installing replaces the previous one
+    TNotifyEvent OnFontChange;
+    TNotifyEvent OnLogin;
+    TNotifyEvent OnLogout;
+    TNotifyEvent OnPageLoaded;
+    TNotifyEvent OnLanguageChange;
+    TNotifyEvent OnUpdateBegin;
+    TProgressEvent OnUpdateProgress;
+    TNotifyEvent OnUpdateEnd;
+
+    // ---- start
+    // timerOwner: the main window, which owns the notifier timer.
+    void Start(QObject *timerOwner = nullptr);
+    void AttachBrowser(IWebView *browser);
+
+    // ---- data archive store
+    void OpenLanguageArchive();
+    void SetLanguage(const QString &code);
+    QDomDocument LoadLanguageXml(const QString &name);
+    QByteArray ReadMainEntry(const QString &name);
+    QDomDocument LoadMainXml(const QString &name);
+    void WriteMainEntry(const QString &name, const QByteArray &content);
+    void DownloadToCache(const QString &relativeAddress, const QString &fileName, bool keepExisting);
+    QDomDocument FetchXml(const QString &relativeAddress, bool keepExisting);
+
+    // ---- settings
+    void LoadParams();
+    void SaveParam(const QString &key, const QString &value);
+    void ApplyProxy(bool use, bool auth);
+    void SetFont(const QString &name);
+    void SetSkin(const QString &name);
+    void SetPageSize(int count);
+    int PageSizeChoice(int choice) const;
+    int CurrentPageSize() const;
+    void SetCountry(const QString &value);
+    void SetRegion(const QString &value);
+    void SetCurrency(const QString &value);
+    void SetLocation(const QString &value);
+
+    // ---- addressing
+    void Navigate();
+    void ShowPage(int kind);
+    void ShowTab(int tabId);
+    void GoToPage(int number);
+    void SubmitForm(int formKind);
+    void ClearRequestParams();
+    void AddRequestParam(const QString &name, const QString &value, quint8 kind);
+    TFilterParam GetRequestParam(int index) const;
+    int RequestParamCount() const;
+    int GmtOffset();
+    bool IsBrowserBusy() const;
+
+    // ---- page meta, log-in state, server selection
+    void ReadPageMeta();
+    void SetUserName(const QString &name);
+    void TryNextServer();
+
+    // ---- notifier
+    void PollNotifier();
+    void AcknowledgeMessages();
+
+    // ---- update
+    void RunUpdate();
+    void ReportDownloadProgress(quint32 received, quint32 expected);
+    void ReportUnpackProgress(double percent);
+    void ReportPackProgress(double percent);
+};
+
+// The one core object, set at start and never freed before the process ends.
+TRequest *Request();
+void SetRequest(TRequest *request);
+
+// Percent-encoding of the bytes up to the first zero byte; blank as "+".
+QByteArray UrlEncode(const QByteArray &bytes);
