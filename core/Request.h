@@ -48,7 +48,7 @@ public:
     TSkin *Skin = nullptr;
     TProxySettings Proxy;
     QTimer *NotifierTimer = nullptr;
-    std::unique_ptr<TArchiveReader> LanguageArchive;
+    std::shared_ptr<TArchiveReader> LanguageArchive; // shared_ptr: its holder may be destroyed where the type is incomplete
 
     // ---- settings (params.xml)
     QString Lang;
