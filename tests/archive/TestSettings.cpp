@@ -1,0 +1,4 @@
+#include <QTest>
+class TestSettings : public QObject { Q_OBJECT };
+QTEST_GUILESS_MAIN(TestSettings)
+#include "TestSettings.moc"
