@@ -34,8 +34,10 @@ void THttpFixture::Serve(QTcpSocket *socket)
     if (answer.Hang)
         return;
     const qint64 length = answer.DeclaredLength >= 0 ? answer.DeclaredLength : answer.Body.size();
-    QByteArray reply = "HTTP/1.0 " + QByteArray::number(answer.Status) + " X\r\nContent-Length: "
-                       + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n" + answer.Body;
+    QByteArray reply = "HTTP/1.0 " + QByteArray::number(answer.Status) + " X\r\n";
+    if (answer.DeclaredLength != -2)
+        reply += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    reply += "Connection: close\r\n\r\n" + answer.Body;
     socket->write(reply);
     socket->disconnectFromHost();
 }

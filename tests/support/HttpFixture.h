@@ -20,7 +20,7 @@ public:
         int Status = 200;
         QByteArray Body;
         bool Hang = false;              // accept the request and never answer
-        qint64 DeclaredLength = -1;     // Content-Length to send; -1: the body's size
+        qint64 DeclaredLength = -1;     // Content-Length to send; -1: the body's size; -2: none
     };
 
     THttpFixture();
