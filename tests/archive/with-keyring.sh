@@ -8,10 +8,17 @@ if [ -z "${QM_KEYRING_STARTED:-}" ] && command -v dbus-run-session >/dev/null &&
 fi
 if [ -n "${QM_KEYRING_STARTED:-}" ]; then
   home="$(mktemp -d)"
-  trap 'kill "${GNOME_KEYRING_PID:-0}" 2>/dev/null; rm -rf "$home"' EXIT
   export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run"
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-  eval "$(printf 'test\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
-  export GNOME_KEYRING_PID
+  # In the foreground, so that it is our child and ends with us (a daemonised keyring would
+  # outlive the bus and hold the test's output open).
+  printf 'test\n' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  keyring=$!
+  trap 'kill "$keyring" 2>/dev/null; wait "$keyring" 2>/dev/null; rm -rf "$home"' EXIT
+  for _ in $(seq 50); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
+    sleep 0.1
+  done
 fi
 "$@"
