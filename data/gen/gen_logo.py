@@ -35,7 +35,8 @@ def font_file():
             return found
     except (OSError, subprocess.CalledProcessError):
         pass
-    return "DejaVu-Sans-Bold"
+    debian = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
+    return str(debian) if debian.exists() else "DejaVu-Sans-Bold"
 
 
 def quill_path(size, angle):

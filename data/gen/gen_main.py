@@ -57,7 +57,7 @@ def profile_of(tab, parents, by_tab):
 GENERATED_NOTE = "<!-- Made by data/gen/gen_main.py from data/main/forms; edit those, not this file. -->"
 
 
-def render(template, tab, price_caption, fragment, action):
+def render(template, price_caption, fragment, action):
     # The template's own comment documents the markers; it would read wrongly once they are filled.
     head, _, rest = template.partition("<!--")
     if rest:
@@ -67,7 +67,7 @@ def render(template, tab, price_caption, fragment, action):
         element.tail = None
         lines.append("    " + ET.tostring(element, encoding="unicode").strip())
     text = template.replace("@PROFILE@", "\n".join(lines))
-    text = text.replace("@PRICE_CAPTION@", price_caption).replace("@TAB@", str(tab))
+    text = text.replace("@PRICE_CAPTION@", price_caption)
     return text.replace("@ACTION@", action)
 
 
@@ -94,9 +94,9 @@ def main():
     for tab in [0] + sorted(parents):
         price_caption, fragments = profiles[profile_of(tab, parents, by_tab)]
         for action in ("add", "edit"):
-            text = render(advert, tab, price_caption, fragments["add"], action)
+            text = render(advert, price_caption, fragments["add"], action)
             (out / f"form_{tab}_{action}.xml").write_text(text, encoding="utf-8")
-        text = render(search, tab, price_caption, fragments["search"], "search")
+        text = render(search, price_caption, fragments["search"], "search")
         (out / f"form_{tab}_search.xml").write_text(text, encoding="utf-8")
 
 
