@@ -34,6 +34,9 @@ struct TPalette
 {
     QColor Back, Card, Line, Shadow, Brand, BrandLight, BrandDark, Accent;
     QColor Glyph, GlyphHot, GlyphOn, GlyphOff, Ink, InkSoft, RowHover, RowFocus, RowLine;
+    QColor TileHot, TileOn;                       // tool bar tiles: hot, pressed
+    QColor KeyFace, KeyEdge, KeyHot, KeyHotEdge;  // buttons on cards: normal, hot
+    QColor KeyOn, KeyOnEdge, KeyOff, KeyOffEdge;  // pressed, disabled
     qreal Radius = 6;
     qreal Stroke = 2;
     bool Square = false;
@@ -60,6 +63,16 @@ TPalette ReadPalette(const TSkinIni &ini)
     p.RowHover = c("row_hover");
     p.RowFocus = c("row_focus");
     p.RowLine = c("row_line");
+    p.TileHot = c("tile_hot");
+    p.TileOn = c("tile_on");
+    p.KeyFace = c("key_face");
+    p.KeyEdge = c("key_edge");
+    p.KeyHot = c("key_hot");
+    p.KeyHotEdge = c("key_hot_edge");
+    p.KeyOn = c("key_on");
+    p.KeyOnEdge = c("key_on_edge");
+    p.KeyOff = c("key_off");
+    p.KeyOffEdge = c("key_off_edge");
     p.Radius = ini.ReadInteger(QStringLiteral("Art"), QStringLiteral("radius"), 6);
     p.Stroke = ini.ReadString(QStringLiteral("Art"), QStringLiteral("stroke"), QStringLiteral("2")).toDouble();
     p.Square = ini.ReadString(QStringLiteral("Art"), QStringLiteral("corners")) == QLatin1String("square");
@@ -270,18 +283,26 @@ void PaintStrip(QPainter &g, const TSkinIni &ini, const QString &section, const 
                 // a sunken tile with an accent bar when pressed.
                 const QRectF tile = QRectF(cell).adjusted(3.5, 3.5, -3.5, -3.5);
                 const qreal r = p.Square ? 2 : 6;
-                if (s == 1) {
-                    g.setPen(QPen(Mix(p.BrandLight, QColor(Qt::white), 0.25), 1));
-                    g.setBrush(p.BrandLight);
+                const bool wide = iw > 2 * ih;
+                if (s == 0 && wide) {
+                    // A wide button carries text; a faint tile tells it is a button at rest.
+                    g.setPen(QPen(Mix(base, QColor(Qt::white), 0.2), 1));
+                    g.setBrush(Mix(base, QColor(Qt::white), 0.08));
+                    g.drawRoundedRect(tile, r, r);
+                } else if (s == 1) {
+                    g.setPen(QPen(Mix(p.TileHot, QColor(Qt::white), 0.25), 1));
+                    g.setBrush(p.TileHot);
                     g.drawRoundedRect(tile, r, r);
                 } else if (s == 2) {
-                    g.setPen(QPen(Mix(p.BrandDark, QColor(Qt::black), 0.3), 1));
-                    g.setBrush(p.BrandDark);
+                    g.setPen(QPen(Mix(p.TileOn, QColor(Qt::black), 0.3), 1));
+                    g.setBrush(p.TileOn);
                     g.drawRoundedRect(tile, r, r);
-                    g.setPen(Qt::NoPen);
-                    g.setBrush(p.Accent);
-                    const qreal w = qMin<qreal>(tile.width() - 12, 22);
-                    g.drawRoundedRect(QRectF(tile.center().x() - w / 2, tile.bottom() - 4, w, 2.5), 1.2, 1.2);
+                    if (!wide) {
+                        g.setPen(Qt::NoPen);
+                        g.setBrush(p.Accent);
+                        const qreal w = qMin<qreal>(tile.width() - 12, 22);
+                        g.drawRoundedRect(QRectF(tile.center().x() - w / 2, tile.bottom() - 4, w, 2.5), 1.2, 1.2);
+                    }
                 }
                 ink = s == 0 ? p.Glyph : s == 1 ? p.GlyphHot : s == 2 ? p.GlyphOn : p.GlyphOff;
             } else {
@@ -289,18 +310,10 @@ void PaintStrip(QPainter &g, const TSkinIni &ini, const QString &section, const 
                 const QRectF tile = style == QLatin1String("key") ? QRectF(cell).adjusted(1.5, 1.5, -1.5, -1.5)
                                                                   : QRectF(cell).adjusted(2.5, 3.5, -2.5, -3.5);
                 const qreal r = p.Square ? 2 : style == QLatin1String("key") ? 5 : tile.height() / 2;
-                QColor face = dark ? Mix(base, QColor(Qt::white), 0.06) : Mix(base, p.Back, 0.45);
-                QColor edge = dark ? Mix(base, QColor(Qt::white), 0.16) : p.Line;
-                if (s == 1) {
-                    face = dark ? Mix(base, p.Accent, 0.22) : p.RowHover;
-                    edge = dark ? Mix(base, p.Accent, 0.6) : Mix(p.Line, p.BrandLight, 0.5);
-                } else if (s == 2) {
-                    face = p.Brand;
-                    edge = p.BrandDark;
-                } else if (s == 3) {
-                    face = dark ? Mix(base, QColor(Qt::white), 0.03) : Mix(base, p.Back, 0.2);
-                    edge = dark ? Mix(base, QColor(Qt::white), 0.08) : Mix(p.Line, base, 0.5);
-                }
+                const QColor faces[] = {p.KeyFace, p.KeyHot, p.KeyOn, p.KeyOff};
+                const QColor edges[] = {p.KeyEdge, p.KeyHotEdge, p.KeyOnEdge, p.KeyOffEdge};
+                const QColor face = faces[s];
+                const QColor edge = edges[s];
                 g.setPen(QPen(edge, 1));
                 g.setBrush(face);
                 g.drawRoundedRect(tile, r, r);
