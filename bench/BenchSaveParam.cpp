@@ -17,9 +17,6 @@
 
 #include <unistd.h>
 
-// Page addressing is not part of this measurement.
-__attribute__((weak)) void TRequest::Navigate() {}
-
 namespace
 {
 

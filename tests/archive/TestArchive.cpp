@@ -2,7 +2,7 @@
 #include "Errors.h"
 #include "Globals.h"
 #include "Product.h"
-#include "RecordingWebView.h"
+#include "FakeWebView.h"
 #include "Request.h"
 #include "TempAppDir.h"
 #include "XmlDocument.h"
@@ -398,12 +398,12 @@ void TestArchive::setLanguageSwitchesArchiveAndStoresCode()
     MakeMainDb({{QStringLiteral("params.xml"), "<?xml version=\"1.0\"?><params><lng value=\"ru\"/></params>"}});
     MakeLanguageDb(QStringLiteral("ru"), {{QStringLiteral("ru_menu.xml"), "<ru/>"}});
     MakeLanguageDb(QStringLiteral("en"), {{QStringLiteral("en_menu.xml"), "<en/>"}});
-    TRecordingWebView view;
+    TFakeWebView view;
     FRequest->Browser = &view;
     int changes = 0;
     FRequest->OnLanguageChange = [&]() {
         ++changes;
-        QCOMPARE(view.Navigations.size(), 1); // the page reload comes first
+        QCOMPARE(view.Requests.size(), 1); // the page reload comes first
     };
     FRequest->Lang = QStringLiteral("ru");
     FRequest->OpenLanguageArchive();

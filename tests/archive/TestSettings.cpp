@@ -2,7 +2,7 @@
 #include "Errors.h"
 #include "Globals.h"
 #include "Product.h"
-#include "RecordingWebView.h"
+#include "FakeWebView.h"
 #include "Request.h"
 #include "TempAppDir.h"
 #include "platform/SecretStore.h"
@@ -96,7 +96,8 @@ private:
     std::unique_ptr<TTempAppDir> FDir;
     std::unique_ptr<TRequest> FRequest;
     TFakeSecretStore FStore;
-    TRecordingWebView FView;
+    std::unique_ptr<TFakeWebView> FViewHolder;
+    TFakeWebView &FView() { return *FViewHolder; }
 };
 
 void TestSettings::init()
@@ -107,15 +108,16 @@ void TestSettings::init()
     Product().ArchivePassword = Password;
     FStore = TFakeSecretStore();
     SetSecretStore(&FStore);
-    FView = TRecordingWebView();
+    FViewHolder = std::make_unique<TFakeWebView>();
     FRequest = std::make_unique<TRequest>();
-    FRequest->Browser = &FView;
+    FRequest->Browser = FViewHolder.get();
     WriteParams(ParamsXml(DefaultParams()));
 }
 
 void TestSettings::cleanup()
 {
     FRequest.reset();
+    FViewHolder.reset();
     SetSecretStore(nullptr);
     QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
     FDir.reset();
@@ -159,8 +161,8 @@ void TestSettings::loadReadsEveryKey()
     QCOMPARE(r.SkinName, QStringLiteral("default"));
     QCOMPARE(fontChanges, 1);
     // The proxy reached the web view, password included, and the password stayed out of the file.
-    QCOMPARE(FView.Proxy.Address, QStringLiteral("proxy.example.org"));
-    QCOMPARE(FView.Proxy.Password, QStringLiteral("s3cret"));
+    QCOMPARE(FView().Proxy.Address, QStringLiteral("proxy.example.org"));
+    QCOMPARE(FView().Proxy.Password, QStringLiteral("s3cret"));
     QCOMPARE(FileValue(QStringLiteral("proxy_password")), QString());
 }
 
@@ -213,7 +215,7 @@ void TestSettings::pageSizeGoesToTheShownList()
     QFETCH(QString, keptKey);
     QFETCH(int, choice2);
     FRequest->LoadParams();
-    FView.Navigations.clear();
+    FView().Requests.clear();
     FRequest->PageKind = quint8(pageKind);
     FRequest->Page = 3;
     const QString kept = FileValue(keptKey);
@@ -223,7 +225,7 @@ void TestSettings::pageSizeGoesToTheShownList()
     QCOMPARE(FRequest->CurrentPageSize(), count);
     QCOMPARE(FileValue(changedKey), QString::number(count));
     QCOMPARE(FileValue(keptKey), kept);
-    QCOMPARE(FView.Navigations.size(), 1);
+    QCOMPARE(FView().Requests.size(), 1);
 }
 
 void TestSettings::proxyOffKeepsTypedValues()
@@ -238,9 +240,9 @@ void TestSettings::proxyOffKeepsTypedValues()
     QCOMPARE(FileValue(QStringLiteral("proxy_username")), QStringLiteral("bob"));
     QCOMPARE(FileValue(QStringLiteral("proxy_password")), QString());
     QCOMPARE(FStore.Secrets.value(QStringLiteral("proxy_password")), QStringLiteral("typed"));
-    QCOMPARE(FView.Proxy.Address, QString());
-    QCOMPARE(FView.Proxy.Port, 80);
-    QCOMPARE(FView.Proxy.UserName, QString());
+    QCOMPARE(FView().Proxy.Address, QString());
+    QCOMPARE(FView().Proxy.Port, 80);
+    QCOMPARE(FView().Proxy.UserName, QString());
     QCOMPARE(FRequest->ProxyUse, false);
 }
 
@@ -249,10 +251,10 @@ void TestSettings::proxyWithoutAuthClearsViewCredentialsOnly()
     FStore.Secrets.insert(QStringLiteral("proxy_password"), QStringLiteral("s3cret"));
     FRequest->LoadParams();
     FRequest->ApplyProxy(true, false);
-    QCOMPARE(FView.Proxy.Address, QStringLiteral("proxy.example.org"));
-    QCOMPARE(FView.Proxy.Port, 3128);
-    QCOMPARE(FView.Proxy.UserName, QString());
-    QCOMPARE(FView.Proxy.Password, QString());
+    QCOMPARE(FView().Proxy.Address, QStringLiteral("proxy.example.org"));
+    QCOMPARE(FView().Proxy.Port, 3128);
+    QCOMPARE(FView().Proxy.UserName, QString());
+    QCOMPARE(FView().Proxy.Password, QString());
     QCOMPARE(FileValue(QStringLiteral("proxy_username")), QStringLiteral("bob"));
     QCOMPARE(FStore.Secrets.value(QStringLiteral("proxy_password")), QStringLiteral("s3cret"));
     QCOMPARE(FileValue(QStringLiteral("proxy_auth")), QStringLiteral("false"));
@@ -299,12 +301,12 @@ void TestSettings::legacyPasswordStaysWithoutASecretStore()
     WriteParams(ParamsXml(params));
     FRequest->LoadParams();
     QCOMPARE(FRequest->Proxy.Password, QStringLiteral("legacy"));
-    QCOMPARE(FView.Proxy.Password, QStringLiteral("legacy"));
+    QCOMPARE(FView().Proxy.Password, QStringLiteral("legacy"));
     QCOMPARE(FileValue(QStringLiteral("proxy_password")), QStringLiteral("legacy"));
     // A new password typed without a store lives for the session only; the file is not touched.
     FRequest->Proxy.Password = QStringLiteral("typed");
     FRequest->ApplyProxy(true, true);
-    QCOMPARE(FView.Proxy.Password, QStringLiteral("typed"));
+    QCOMPARE(FView().Proxy.Password, QStringLiteral("typed"));
     QCOMPARE(FileValue(QStringLiteral("proxy_password")), QStringLiteral("legacy"));
 }
 
