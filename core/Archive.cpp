@@ -97,9 +97,8 @@ struct TRawDirectory
     quint32 DirectoryOffset = 0;
 };
 
-// Reads the central directory of an archive whose tail (or whole content) is `tail`, which
-// starts at file offset tailOffset. Archives that would need ZIP64 are refused: the data
-// archives stay far below its limits.
+// Reads the central directory of the archive in file (fileSize bytes long). Archives that
+// would need ZIP64 are refused: the data archives stay far below its limits.
 TRawDirectory ParseDirectory(const QString &fileName, QIODevice &file, qint64 fileSize)
 {
     const qint64 tailSize = std::min<qint64>(fileSize, 0xffff + EndOfDirectorySize);

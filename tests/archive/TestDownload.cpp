@@ -188,6 +188,17 @@ void TestDownload::sessionCookiesTravelWithDownloads()
     TNetwork::Instance().RemoveCookie(session);
     QVERIFY(DownloadToStream(FServer->BaseUrl() + QStringLiteral("mail.php")).has_value());
     QVERIFY(!FServer->LastHeaders(QStringLiteral("/mail.php")).contains("PHPSESSID"));
+
+    // Cookies the server sets on the client's own requests go back to the web view.
+    QList<QNetworkCookie> handedOver;
+    TNetwork::Instance().OnServerCookie = [&](const QNetworkCookie &cookie, const QUrl &) { handedOver.append(cookie); };
+    THttpFixture::TAnswer answer{200, "<n/>", false, -1, "Set-Cookie: seen=1; Path=/\r\n"};
+    FServer->SetAnswer(QStringLiteral("/notifier.php"), answer);
+    QVERIFY(DownloadToStream(FServer->BaseUrl() + QStringLiteral("notifier.php")).has_value());
+    TNetwork::Instance().OnServerCookie = nullptr;
+    QCOMPARE(handedOver.size(), 1);
+    QCOMPARE(handedOver[0].name(), QByteArray("seen"));
+    QCOMPARE(handedOver[0].domain(), QStringLiteral("127.0.0.1"));
 }
 
 void TestDownload::downloadsGoThroughTheProxy()

@@ -7,6 +7,7 @@
 #include "TempAppDir.h"
 #include "platform/SecretStore.h"
 
+#include <QFile>
 #include <QHash>
 #include <QNetworkProxyFactory>
 #include <QStringEncoder>
@@ -88,6 +89,7 @@ private slots:
     void saveParamAppendsMissingKey();
     void saveParamKeepsTextOfSingleByteFiles();
     void settersStoreTheirKeys();
+    void shippedSettingsLoad();
 
 private:
     void WriteParams(const QByteArray &xml);
@@ -350,6 +352,20 @@ void TestSettings::settersStoreTheirKeys()
     QCOMPARE(next.RegionId, QStringLiteral("0"));
     QCOMPARE(next.CurrencyId, QStringLiteral("5"));
     QCOMPARE(next.Location, QStringLiteral("Новгород"));
+}
+
+void TestSettings::shippedSettingsLoad()
+{
+    const QString shipped = QStringLiteral(QM_APPDIR_BUILD "main.db");
+    if (!QFile::exists(shipped))
+        QSKIP("the installation data is not built");
+    QFile::remove(FDir->FilePath(QStringLiteral("main.db")));
+    QVERIFY(QFile::copy(shipped, FDir->FilePath(QStringLiteral("main.db"))));
+    FRequest->LoadParams();
+    QVERIFY(!FRequest->Lang.isEmpty());
+    QVERIFY(FRequest->AdvertsPerPage > 0);
+    QVERIFY(FRequest->ThreadsPerPage > 0);
+    QCOMPARE(FileValue(QStringLiteral("proxy_password")), QString());
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

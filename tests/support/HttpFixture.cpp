@@ -30,14 +30,14 @@ void THttpFixture::Serve(QTcpSocket *socket)
     const QString path = words.size() > 1 ? QString::fromLatin1(words[1]).section(QLatin1Char('?'), 0, 0) : QString();
     FCounts[path] += 1;
     FHeaders[path] = request.left(end);
-    const TAnswer answer = FAnswers.value(path, TAnswer{404, "not found", false, -1});
+    const TAnswer answer = FAnswers.value(path, TAnswer{404, "not found", false, -1, {}});
     if (answer.Hang)
         return;
     const qint64 length = answer.DeclaredLength >= 0 ? answer.DeclaredLength : answer.Body.size();
     QByteArray reply = "HTTP/1.0 " + QByteArray::number(answer.Status) + " X\r\n";
     if (answer.DeclaredLength != -2)
         reply += "Content-Length: " + QByteArray::number(length) + "\r\n";
-    reply += "Connection: close\r\n\r\n" + answer.Body;
+    reply += answer.ExtraHeaders + "Connection: close\r\n\r\n" + answer.Body;
     socket->write(reply);
     socket->disconnectFromHost();
 }

@@ -21,6 +21,7 @@ public:
         QByteArray Body;
         bool Hang = false;              // accept the request and never answer
         qint64 DeclaredLength = -1;     // Content-Length to send; -1: the body's size; -2: none
+        QByteArray ExtraHeaders;        // raw "Name: value\r\n" lines
     };
 
     THttpFixture();
