@@ -275,15 +275,19 @@ bool WriteAll(int fd, const char *data, qint64 length)
 }
 
 // Copies in the kernel where it can (no trip through user space), else through a buffer.
+// Writeback of each copied piece starts at once, so the final fsync finds little left to do.
 bool CopyRange(int from, int to, qint64 offset, qint64 length)
 {
+    constexpr qint64 Piece = 8 << 20;
     loff_t in = offset;
     while (length > 0) {
-        const ssize_t n = ::copy_file_range(from, &in, to, nullptr, size_t(length), 0);
+        const loff_t before = ::lseek(to, 0, SEEK_CUR);
+        const ssize_t n = ::copy_file_range(from, &in, to, nullptr, size_t(std::min(length, Piece)), 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
+        ::sync_file_range(to, before, n, SYNC_FILE_RANGE_WRITE);
         length -= n;
     }
     QByteArray buffer(1 << 20, Qt::Uninitialized);
