@@ -15,10 +15,7 @@ if [ -n "${QM_KEYRING_STARTED:-}" ]; then
   printf 'test\n' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
   keyring=$!
   trap 'kill "$keyring" 2>/dev/null; wait "$keyring" 2>/dev/null; rm -rf "$home"' EXIT
-  for _ in $(seq 50); do
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
-    sleep 0.1
-  done
+  # Wait until the keyring owns its bus name.
+  gdbus wait --session --timeout 10 org.freedesktop.secrets >/dev/null 2>&1 || true
 fi
 "$@"
