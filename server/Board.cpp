@@ -1367,9 +1367,30 @@ void TBoard::Register(httplib::Server &server)
             }
         };
     };
+    // Form posts are read through a content reader: the library's own reading refuses
+    // form-encoded bodies above 8 KB, shorter than a long advert or message.
+    auto post = [this, wrap](THandler handler) {
+        return [handler, wrap](const httplib::Request &request, httplib::Response &response, const httplib::ContentReader &reader) {
+            std::string body;
+            bool fits = reader([&body](const char *data, size_t length) {
+                if (body.size() + length > MaxBodyBytes)
+                    return false;
+                body.append(data, length);
+                return true;
+            });
+            if (!fits) {
+                response.status = 413;
+                response.set_content("request too large\n", "text/plain");
+                return;
+            }
+            httplib::Request copy = request;
+            copy.body = std::move(body);
+            wrap(handler)(copy, response);
+        };
+    };
     auto both = [&](const char *path, THandler handler) {
         server.Get(path, wrap(handler));
-        server.Post(path, wrap(handler));
+        server.Post(path, post(handler));
     };
     both("/check_server.php", &TBoard::CheckServer);
     both("/main.php", &TBoard::MainPage);
@@ -1391,10 +1412,10 @@ void TBoard::Register(httplib::Server &server)
     both("/edit_load.php", &TBoard::EditLoad);
     server.Post("/uploadimage.php", wrap(&TBoard::UploadImage));
     both("/mail.php", &TBoard::Mail);
-    server.Post("/newmail.php", wrap(&TBoard::NewMail));
-    server.Post("/newtheard.php", wrap(&TBoard::NewTheard));
+    server.Post("/newmail.php", post(&TBoard::NewMail));
+    server.Post("/newtheard.php", post(&TBoard::NewTheard));
     both("/user_info.php", &TBoard::UserInfo);
-    server.Post("/sendfriend/send.php", wrap(&TBoard::SendFriend));
+    server.Post("/sendfriend/send.php", post(&TBoard::SendFriend));
     both("/abuse.php", &TBoard::Abuse);
     server.Get(R"(/ui/(pre)?([0-9]{1,18})_([0-9]{1,2})\.jpg)", wrap(&TBoard::Picture));
 }
@@ -1444,6 +1465,26 @@ void TBoard::SetCheckMode(const std::string &mode, const std::string &url)
     FDb.SetSetting("check_url", mode == "other" ? url : "");
 }
 
+std::int64_t TBoard::AddMember(const std::string &login, const std::string &password, const std::string &fio,
+                              const std::string &company)
+{
+    if (login.empty() || login.size() > 40 || login.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_.-") != std::string::npos)
+        throw EBoardError("a login is 1 to 40 of a-z, 0-9, _ . -");
+    if (password.size() < 6 || password.size() > 1000)
+        throw EBoardError("a password has 6 to 1000 bytes");
+    if (!IsValidUtf8(fio) || !IsValidUtf8(company) || fio.size() > 300 || company.size() > 300)
+        throw EBoardError("the name and company are UTF-8 texts of at most 300 bytes");
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw EBoardError("out of memory while hashing the password");
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FDb.QueryInt("SELECT 1 FROM users WHERE login = ?", {login}))
+        throw EBoardError("the login " + login + " is taken");
+    FDb.Prepare("INSERT INTO users(login, pwhash, fio, company) VALUES(?, ?, ?, ?)")
+        .Bind(1, std::string_view(login)).Bind(2, std::string_view(hash)).Bind(3, std::string_view(fio)).Bind(4, std::string_view(company)).Run();
+    return FDb.LastInsertId();
+}
+
 std::int64_t TBoard::PostMessage(const std::string &login, std::int64_t theard, const std::string &text)
 {
     std::lock_guard<std::mutex> lock(FLock);
@@ -1466,6 +1507,8 @@ void TBoard::PublishUpdate(const std::string &channel, const std::string &stamp,
 {
     if (!IsValidChannel(channel))
         throw EBoardError("unknown channel: " + channel + " (user or test)");
+    if (stamp.empty() || stamp.size() > 64 || stamp.find_first_of("\r\n") != std::string::npos)
+        throw EBoardError("a stamp is one line of at most 64 characters");
     for (const std::string &code : languages)
         if (code.empty() || code.size() > 8 || code.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos)
             throw EBoardError("a language is a lower-case code such as ru: " + code);
