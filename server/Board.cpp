@@ -715,8 +715,9 @@ void TBoard::TheardsPage(const httplib::Request &request, httplib::Response &res
         " (SELECT count(*) FROM messages m WHERE m.theard = t.id AND m.author <> ? AND m.is_read = 0),"
         " coalesce((SELECT max(created) FROM messages m WHERE m.theard = t.id), t.created) AS last"
         " FROM theards t" + where + " ORDER BY last DESC, t.id DESC LIMIT ? OFFSET ?");
-    int index = 1;
-    st.Bind(index++, page.User->Id).Bind(index++, page.User->Id);
+    st.Bind(1, page.User->Id);
+    st.Bind(2, page.User->Id);
+    int index = 3;
     for (const std::string &arg : args)
         st.Bind(index++, std::string_view(arg));
     st.Bind(index++, static_cast<std::int64_t>(paging.PageSize));
@@ -954,7 +955,8 @@ void TBoard::AddOrEditAdvert(const httplib::Request &request, httplib::Response 
             advertId = *id;
             notice = "edited";
         } else {
-            if (page.TabId == 0 || TabName(page.TabId, "ru").empty() && TabName(page.TabId, "en").empty())
+            bool known = std::any_of(FTabs.begin(), FTabs.end(), [&page](const TBoardTab &t) { return t.Id == page.TabId; });
+            if (!known)
                 return fail("no_category", 400);
             FDb.Prepare("INSERT INTO adverts(owner, id_tab, created, updated) VALUES(?, ?, ?, ?)")
                 .Bind(1, page.User->Id)
