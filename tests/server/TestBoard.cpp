@@ -94,6 +94,8 @@ private:
     {
         auto client = std::make_unique<httplib::Client>("127.0.0.1", FPort);
         client->set_read_timeout(20, 0);
+        // Addresses are sent exactly as written, as the client builds them.
+        client->set_url_encode(false);
         return client;
     }
     httplib::Result Get(const std::string &path, const std::string &cookie = {})
@@ -331,8 +333,45 @@ private slots:
         // An SQL fragment in a search value is only a text to look for.
         auto search = Meta(Get("/cat2.php?mode=search&id_tab=0&lng=ru&page=1&app=20&GMT=0&city=%27+OR+%271%27%3D%271")->body);
         QCOMPARE(search.value("rows_count"), QStringLiteral("0"));
-        auto byCity = Meta(Get("/cat2.php?mode=search&id_tab=0&lng=ru&page=1&app=20&GMT=0&city=Munich")->body);
+        auto byCity = Meta(Get("/cat2.php?mode=search&id_tab=0&lng=ru&page=1&app=20&GMT=0&location=Munich")->body);
         QVERIFY(byCity.value("rows_count").toInt() > 0);
+    }
+
+    void searchFilters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("keywords only") << "" << 3;
+        QTest::newRow("keywords in another case") << "&keywords=zQ+MARK" << 3;
+        QTest::newRow("deal request") << "&id_deal=2" << 1;
+        QTest::newRow("deal any") << "&id_deal=0" << 3;
+        QTest::newRow("region exact, not a prefix") << "&id_region=7" << 1;
+        QTest::newRow("price from") << "&price_from=200" << 1;
+        QTest::newRow("price to") << "&price_to=200" << 1;
+        QTest::newRow("price range, decimal comma") << "&price_from=100&price_to=250,5" << 2;
+        QTest::newRow("ticked") << "&delivery=Y" << 1;
+        QTest::newRow("not ticked") << "&delivery=N" << 3;
+        QTest::newRow("with photo") << "&with_photo=Y" << 0;
+        QTest::newRow("date from the past") << "&date_from=2000:01:01" << 3;
+        QTest::newRow("date from the future") << "&date_from=2999.01.01" << 0;
+        QTest::newRow("text field contains") << "&location=ris" << 1;
+    }
+    void searchFilters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(int, rows);
+        static bool added = false;
+        if (!added) {
+            std::string boris = Login("boris", "boris-demo");
+            QVERIFY(AddAdvert(boris, 3, "&title=Zq+mark+one&id_deal=1&price=100&id_region=7&location=Paris&add=add"));
+            QVERIFY(AddAdvert(boris, 3, "&title=Zq+mark+two&id_deal=2&price=250%2C5&id_region=77&add=add"));
+            QVERIFY(AddAdvert(boris, 3, "&title=Zq+mark+three&id_deal=1&price=&id_region=77&delivery=Y&add=add"));
+            added = true;
+        }
+        std::string query = "/cat2.php?mode=search&id_tab=3&lng=ru&page=1&app=20&GMT=0&id_advert=0&keywords=Zq+mark"
+            + filter.toStdString();
+        auto found = Get(query);
+        QVERIFY2(Meta(found->body).value("rows_count").toInt() == rows, found->body.substr(0, 3000).c_str());
     }
 
     void uploadRoundTrip()
