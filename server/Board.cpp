@@ -376,8 +376,9 @@ TBoard::TPageRequest TBoard::ReadPage(const httplib::Request &request)
     std::string type = ToLower(request.get_header_value("Content-Type"));
     if (request.method == "POST" && type.find("multipart/") == std::string::npos)
         page.Body = ParseForm(request.body);
-    if (auto lng = FindField(page.Query, "lng"))
-        page.Lng = *lng == "ru" || lng->empty() ? "ru" : "en";
+    // Scripts the client calls without lng follow the web view's language.
+    std::string lng = FindField(page.Query, "lng").value_or(ToLower(request.get_header_value("Accept-Language")).substr(0, 2));
+    page.Lng = lng == "en" ? "en" : "ru";
     if (auto gmt = FindField(page.Query, "GMT"))
         page.Gmt = static_cast<int>(ParseInt(*gmt, -24 * 60, 24 * 60).value_or(0));
     if (auto p = FindField(page.Query, "page"))
@@ -1329,7 +1330,7 @@ void TBoard::UserInfo(const httplib::Request &request, httplib::Response &respon
 {
     TFormFields query = ParseForm(QueryOf(request.target));
     auto id = ParseInt(FindField(query, "info_id_user").value_or(""), 1, INT64_MAX);
-    std::string lng = FindField(query, "lng").value_or("ru") == "en" ? "en" : "ru";
+    std::string lng = FindField(query, "lng").value_or(ToLower(request.get_header_value("Accept-Language")).substr(0, 2)) == "en" ? "en" : "ru";
     if (!id || !MemberById(*id)) {
         SendXml(response, "<data/>\n", 404);
         return;
