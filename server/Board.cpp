@@ -95,6 +95,20 @@ const TText Texts[] = {
     {"skype", "Skype", "Skype"},
     {"email", "E-mail", "E-mail"},
     {"www", "Сайт", "Web site"},
+    {"valid_till", "Действует до", "Valid till"},
+    {"brand", "Марка", "Brand"},
+    {"year", "Год выпуска", "Year"},
+    {"mileage", "Пробег", "Mileage"},
+    {"volume", "Объём", "Volume"},
+    {"min_lot", "Минимальная партия", "Minimum lot"},
+    {"delivery", "Доставка", "Delivery"},
+    {"capacity", "Грузоподъёмность", "Capacity"},
+    {"route", "Маршрут", "Route"},
+    {"area", "Площадь", "Area"},
+    {"address", "Адрес", "Address"},
+    {"site", "Сайт", "Web site"},
+    {"staff", "Сотрудники", "Staff"},
+    {"payback", "Окупаемость", "Payback"},
 };
 
 std::string L(const std::string &lng, const char *key)
@@ -510,7 +524,7 @@ std::string TBoard::AdvertCard(const TPageRequest &page, std::int64_t advertId)
             || lowered.find("image") != std::string::npos)
             continue;
         std::string value = fields.Text(1);
-        rows += "<tr><td>" + HtmlEscape(name) + "</td><td>" + (value == "Y" ? std::string("✓") : HtmlText(value)) + "</td></tr>";
+        rows += "<tr><td>" + HtmlEscape(L(lng, name.c_str())) + "</td><td>" + (value == "Y" ? std::string("✓") : HtmlText(value)) + "</td></tr>";
     }
     if (!rows.empty())
         html += "<table class=\"fields\">" + rows + "</table>";
