@@ -610,6 +610,7 @@ private slots:
         // A long memo is fine: form bodies are not cut at a small library limit.
         QCOMPARE(Post("/add.php?lng=ru&id_tab=3&page=1&app=10&GMT=0&id_advert=0", "&text=" + std::string(15000, 'x') + "&add=add", anna)->status, 200);
         QCOMPARE(Post("/add.php?lng=ru&id_tab=3&page=1&app=10&GMT=0&id_advert=0", "&ti%22tle=x&add=add", anna)->status, 400);
+        QCOMPARE(Post("/add.php?lng=ru&id_tab=3&page=1&app=10&GMT=0&id_advert=0", "&title=%FF%FEbroken&add=add", anna)->status, 400);
         QCOMPARE(Post("/add.php?lng=ru&id_tab=999&page=1&app=10&GMT=0&id_advert=0", "&title=x&add=add", anna)->status, 400);
         auto huge = Post("/newmail.php", "text=" + std::string(17u << 20, 'y') + "&id_theard=1&", anna);
         QVERIFY(!huge || huge->status == 413);
