@@ -101,6 +101,8 @@ public:
     // timerOwner: the main window, which owns the notifier timer.
     void Start(QObject *timerOwner = nullptr);
     void AttachBrowser(IWebView *browser);
+    // The command-line words "test2", "cat1", "tray" (exact, any order; other arguments ignored).
+    void ApplyCommandLine(const QStringList &arguments);
 
     // ---- data archive store
     void OpenLanguageArchive();
@@ -143,6 +145,25 @@ public:
     void ReadPageMeta();
     void SetUserName(const QString &name);
     void TryNextServer();
+    // First step of the server selection: candidate ServerIndex is asked for check_server.php.
+    void BeginServerSelection();
+
+    // ---- seams: what the main window and the later procedures plug in
+    // Caption label 1 or 2 of the main window takes this text (cleared with "" for every page).
+    std::function<void(int label, const QString &text)> OnCaption;
+    // The server selection has ended; the main window runs PageCheck and repaints.
+    TNotifyEvent OnServerResolved;
+    // Shows the update offer (OK and Cancel); true for OK. Unset: the offer is only logged.
+    std::function<bool(const QString &header, const QString &text)> OnUpdateOffer;
+    // Runs the update procedure once the member accepted the offer.
+    TNotifyEvent RunUpdateHook;
+    // The notifier timer's tick.
+    TNotifyEvent PollNotifierHook;
+    // Tells the application to terminate (the update offer declined). Unset: QCoreApplication::quit.
+    TNotifyEvent QuitApplication;
+    // Navigates and waits for the page while events keep running; false when the time ran out.
+    std::function<bool(IWebView &view, const QString &url, int timeoutMs)> WaitForPage;
+    static constexpr int ServerWaitMs = 10000;
 
     // ---- notifier
     void PollNotifier();
@@ -153,6 +174,12 @@ public:
     void ReportDownloadProgress(quint32 received, quint32 expected);
     void ReportUnpackProgress(double percent);
     void ReportPackProgress(double percent);
+
+private:
+    // page meta and server selection
+    QString HintText(const QString &key) const;
+    void AddSkinStyleSheet(const QString &name);
+    void WaitForServerCheck();
 };
 
 // The one core object, set at start and never freed before the process ends.

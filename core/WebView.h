@@ -34,4 +34,25 @@ public:
     std::function<void()> OnNavigateComplete;
     // Raised when a top-level navigation fails (url, description).
     std::function<void(const QString &, const QString &)> OnNavigateError;
+
+    // Implementations report through these rather than calling the handlers directly: a
+    // handler may install another handler while it runs (nested waits), and a wait watches
+    // the count of finished navigations.
+    void RaiseNavigateComplete()
+    {
+        ++FFinishedNavigations;
+        if (auto handler = OnNavigateComplete)
+            handler();
+    }
+    void RaiseNavigateError(const QString &url, const QString &description)
+    {
+        ++FFinishedNavigations;
+        if (auto handler = OnNavigateError)
+            handler(url, description);
+    }
+    // Completed plus failed top-level navigations so far.
+    quint64 FinishedNavigations() const { return FFinishedNavigations; }
+
+private:
+    quint64 FFinishedNavigations = 0;
 };

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/WebView.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+
+class QNetworkReply;
+
+// A web view without a browser: fetches each address with a real HTTP request, reads the meta
+// elements of the answer and reports completion or failure from the event loop. Enough to
+// drive the core against a running server.
+class THttpWebView : public QObject, public IWebView
+{
+    Q_OBJECT
+
+public:
+    void Navigate(const QString &url, const QByteArray &postData = {}, const QByteArray &extraHeaders = {}) override;
+    bool IsBusy() const override { return !FReply.isNull(); }
+    TMetaBlock MetaBlock() const override { return FMeta; }
+    void AddStyleSheet(const QString &) override {}
+    void ApplyProxy(const TProxySettings &) override {}
+
+    // The meta elements of an HTML text, in document order.
+    static TMetaBlock ParseMeta(const QByteArray &html);
+
+    QByteArray Body;  // of the last loaded page
+    int Status = 0;   // HTTP status of the last loaded page
+    QString LastUrl;  // as requested
+
+private:
+    QNetworkAccessManager FNetwork;
+    QPointer<QNetworkReply> FReply;
+    TMetaBlock FMeta;
+};
