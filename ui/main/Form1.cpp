@@ -1,7 +1,7 @@
 #include "Form1.h"
 
 #include "LinkLabel.h"
-#include "MainWindowPanel.h"
+#include "ui/common/SkinPanel.h"
 #include "SkinToolButton.h"
 #include "MailNotifier1.h"
 #include "UiText.h"
@@ -58,7 +58,8 @@ QSettings PageSetupSettings()
 QBoxLayout *PaddedLayout(QBoxLayout::Direction direction, QWidget *panel)
 {
     auto *layout = new QBoxLayout(direction, panel);
-    layout->setContentsMargins(10, 10, 10, 10);
+    // The panel's own contents margins carry the skin's padding.
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return layout;
 }
@@ -98,9 +99,12 @@ TForm1::~TForm1()
         TheMainForm = nullptr;
 }
 
-QWidget *TForm1::MakePanel(const char *name, TAlign align, QWidget *parent)
+TSkinPanel *TForm1::MakePanel(const char *name, TAlign align, QWidget *parent)
 {
-    return new TMainWindowPanel(name, align, parent);
+    auto *panel = new TSkinPanel(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->Align = align;
+    return panel;
 }
 
 QToolButton *TForm1::MakeButton(QToolBar *bar, const char *name, const char *section, int imageIndex, int tag, bool checkable)
@@ -164,14 +168,9 @@ void TForm1::CreateLayout()
 
     CategoryPanel = MakePanel("CategoryPanel", TAlign::Top, t);
     CategoryPanel->setFixedHeight(56);
-    CategoryLabel = new QLabel(CategoryPanel);
-    CategoryLabel->setObjectName(QStringLiteral("CategoryLabel"));
-    CategoryLabel->setTextFormat(Qt::PlainText);
-    CategoryLabel->setAlignment(Qt::AlignCenter);
-    QFont bold = CategoryLabel->font();
+    QFont bold = CategoryPanel->font();
     bold.setBold(true);
-    CategoryLabel->setFont(bold);
-    PaddedLayout(QBoxLayout::LeftToRight, CategoryPanel)->addWidget(CategoryLabel);
+    CategoryPanel->setFont(bold);
     left->addWidget(CategoryPanel);
 
     TabPanel = MakePanel("TabPanel", TAlign::Client, t);
@@ -461,7 +460,7 @@ void TForm1::ApplyTexts()
     FindText = UiText(QStringLiteral("find"));
     TntLabel2->setToolTip(UiText(QStringLiteral("edit")));
     TntToolButton2->setToolTip(UiText(QStringLiteral("friend")));
-    CategoryLabel->setText(UiText(QStringLiteral("category")));
+    CategoryPanel->SetCaption(UiText(QStringLiteral("category")));
     MailButton->setText(UiText(QStringLiteral("show")));
     TrayMenuOptionsItem->setText(UiText(QStringLiteral("tray_sets")));
     TrayMenuExitItem->setText(UiText(QStringLiteral("tray_exit")));

@@ -21,6 +21,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TLinkLabel;
+class TSkinPanel;
 class TMenuDataList;
 class TStart;
 class TWebBrowser;
@@ -38,24 +39,23 @@ public:
 
     // ---- controls, by their names
     QFrame *Bevel8 = nullptr;
-    QWidget *LeftPanel = nullptr;
+    TSkinPanel *LeftPanel = nullptr;
     QWidget *t = nullptr;
-    QWidget *LogoPanel = nullptr;
+    TSkinPanel *LogoPanel = nullptr;
     QLabel *Image1 = nullptr;
-    QWidget *HelpPanel = nullptr;
+    TSkinPanel *HelpPanel = nullptr;
     QToolBar *HelpToolBar = nullptr;
     QToolButton *ToolButton9 = nullptr;
-    QWidget *CategoryPanel = nullptr;
-    QLabel *CategoryLabel = nullptr; // the heading text of CategoryPanel
-    QWidget *TabPanel = nullptr;
+    TSkinPanel *CategoryPanel = nullptr;
+    TSkinPanel *TabPanel = nullptr;
     QTableWidget *CategoryGrid = nullptr;
-    QWidget *ScrollPanel = nullptr;
+    TSkinPanel *ScrollPanel = nullptr;
     QToolBar *ScrollToolBar = nullptr;
     QToolButton *ToolButton7 = nullptr;
     QToolButton *ToolButton8 = nullptr;
-    QWidget *BottomPanel = nullptr;
+    TSkinPanel *BottomPanel = nullptr;
     QWidget *m = nullptr;
-    QWidget *MainPanel = nullptr;
+    TSkinPanel *MainPanel = nullptr;
     QToolBar *MainToolBar = nullptr;
     QToolButton *ToolButton1 = nullptr;
     QToolButton *ToolButton2 = nullptr;
@@ -72,17 +72,17 @@ public:
     QToolBar *LoginToolBar = nullptr;
     QToolButton *LogIn = nullptr;
     QToolButton *LogOut = nullptr;
-    QWidget *CaptionPanel = nullptr;
+    TSkinPanel *CaptionPanel = nullptr;
     QLabel *Caption = nullptr;
     QLabel *Caption2 = nullptr;
     QLabel *FoundLabel = nullptr;
-    QWidget *MailPanel = nullptr;
+    TSkinPanel *MailPanel = nullptr;
     QComboBox *ThCombo = nullptr;
     QComboBox *TabsCombo = nullptr;
     QPushButton *MailButton = nullptr;
-    QWidget *WBPanel = nullptr;
+    TSkinPanel *WBPanel = nullptr;
     TWebBrowser *Webbrowser1 = nullptr;
-    QWidget *PagePanel = nullptr;
+    TSkinPanel *PagePanel = nullptr;
     QToolBar *PageToolBar = nullptr;
 
     QMenu *TntPopupMenu1 = nullptr;
@@ -156,7 +156,7 @@ protected:
 private:
     void CreateLayout();
     void CreateMenus();
-    QWidget *MakePanel(const char *name, TAlign align, QWidget *parent);
+    TSkinPanel *MakePanel(const char *name, TAlign align, QWidget *parent);
     QToolButton *MakeButton(QToolBar *bar, const char *name, const char *section, int imageIndex, int tag,
                             bool checkable = false);
     void LoadLogos();
