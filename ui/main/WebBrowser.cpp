@@ -224,6 +224,9 @@ void TWebBrowser::ReadMeta(quint64 generation)
                                      FMeta.append({items.at(0).toString(), items.at(1).toString()});
                              }
                              FBusy = false;
+                             Log::Write(QStringLiteral("web view: meta block read, %1 entries, %2")
+                                            .arg(FMeta.size())
+                                            .arg(FPage->url().toString(QUrl::RemoveQuery)));
                              // The handlers may navigate or wait; never inside the engine's callback.
                              QTimer::singleShot(0, this, [this, generation] {
                                  if (generation != FGeneration)
