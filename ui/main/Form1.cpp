@@ -2,7 +2,7 @@
 
 #include "LinkLabel.h"
 #include "ui/common/SkinPanel.h"
-#include "SkinToolButton.h"
+#include "ui/common/SkinToolButton.h"
 #include "MailNotifier1.h"
 #include "UiText.h"
 #include "WebBrowser.h"
@@ -32,6 +32,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
@@ -48,6 +49,21 @@
 namespace
 {
 TForm1 *TheMainForm = nullptr;
+
+// A separator of a skinned tool bar: a one-pixel frame around its bounds.
+class TToolSeparator : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
 
 // Page set-up values of the embedded browser; kept in the client's own settings.
 QSettings PageSetupSettings()
@@ -109,10 +125,15 @@ TSkinPanel *TForm1::MakePanel(const char *name, TAlign align, QWidget *parent)
 
 QToolButton *TForm1::MakeButton(QToolBar *bar, const char *name, const char *section, int imageIndex, int tag, bool checkable)
 {
-    auto *button = new TSkinToolButton(name, QLatin1String(section), imageIndex, bar);
+    QToolButton *button = imageIndex < 0 ? static_cast<QToolButton *>(new TToolSeparator(bar))
+                                         : new TSkinToolButton(QLatin1String(section), imageIndex, bar);
+    if (imageIndex < 0)
+        button->setFixedWidth(8);
+    button->setObjectName(QLatin1String(name));
     button->setProperty("tag", tag);
     button->setCheckable(checkable);
-    bar->addWidget(button);
+    // A tool bar shows and hides its widgets through their actions.
+    FBarActions.insert(button, bar->addWidget(button));
     return button;
 }
 
@@ -162,7 +183,7 @@ void TForm1::CreateLayout()
     HelpToolBar = new QToolBar(HelpPanel);
     HelpToolBar->setObjectName(QStringLiteral("HelpToolBar"));
     ToolButton9 = MakeButton(HelpToolBar, "ToolButton9", "Help", 0, 9);
-    static_cast<TSkinToolButton *>(ToolButton9)->TextKey = QStringLiteral("help_1");
+    static_cast<TSkinToolButton *>(ToolButton9)->DrawText = true;
     PaddedLayout(QBoxLayout::LeftToRight, HelpPanel)->addWidget(HelpToolBar);
     left->addWidget(HelpPanel);
 
@@ -210,13 +231,11 @@ void TForm1::CreateLayout()
     ToolButton2 = MakeButton(MainToolBar, "ToolButton2", "Icons", 1, 0);
     ToolButton3 = MakeButton(MainToolBar, "ToolButton3", "Icons", -1, 0);
     ToolButton3->setEnabled(false);
-    static_cast<TSkinToolButton *>(ToolButton3)->Separator = true;
     ToolButton4 = MakeButton(MainToolBar, "ToolButton4", "Icons", 2, 1, true);
     ToolButton5 = MakeButton(MainToolBar, "ToolButton5", "Icons", 3, 2, true);
     ToolButton6 = MakeButton(MainToolBar, "ToolButton6", "Icons", 4, 3, true);
     Spl1 = MakeButton(MainToolBar, "Spl1", "Icons", -1, 0);
     Spl1->setEnabled(false);
-    static_cast<TSkinToolButton *>(Spl1)->Separator = true;
     Mail = MakeButton(MainToolBar, "Mail", "Icons", 5, 4);
     TntToolButton2 = MakeButton(MainToolBar, "TntToolButton2", "Icons", 6, 0);
     FModeGroup = new QButtonGroup(this);
@@ -256,7 +275,7 @@ void TForm1::CreateLayout()
     LoginToolBar->setFixedWidth(47);
     LogIn = MakeButton(LoginToolBar, "LogIn", "Icons", 7, 5);
     LogOut = MakeButton(LoginToolBar, "LogOut", "Icons", 8, 6);
-    LogOut->setVisible(false);
+    SetButtonVisible(LogOut, false);
     loginRow->addWidget(LoginToolBar);
     mainRow->addWidget(LoginPanel);
     right->addWidget(MainPanel);
@@ -400,10 +419,16 @@ void TForm1::ChangeMode(int tag)
     }
 }
 
+void TForm1::SetButtonVisible(QToolButton *button, bool visible)
+{
+    if (QAction *action = FBarActions.value(button))
+        action->setVisible(visible);
+}
+
 void TForm1::HandleLogin()
 {
-    LogIn->setVisible(false);
-    LogOut->setVisible(true);
+    SetButtonVisible(LogIn, false);
+    SetButtonVisible(LogOut, true);
     TntLabel2->setText(Request()->UserName);
     TntLabel2->setEnabled(true);
     Request()->Navigate();
@@ -412,7 +437,7 @@ void TForm1::HandleLogin()
 void TForm1::HandleLogout()
 {
     LogIn->setVisible(true);
-    LogOut->setVisible(false);
+    SetButtonVisible(LogOut, false);
     ToolButton4->setChecked(true);
     TntLabel2->clear();
     TntLabel2->setEnabled(false);
@@ -466,6 +491,7 @@ void TForm1::ApplyTexts()
     TrayMenuExitItem->setText(UiText(QStringLiteral("tray_exit")));
     N4->setText(UiText(QStringLiteral("wb_copy")));
     N5->setText(UiText(QStringLiteral("wb_selectall")));
+    ToolButton9->setText(UiText(QStringLiteral("help_1")));
     // Tool tips are shown as plain text whatever the table holds.
     for (QWidget *widget : {static_cast<QWidget *>(ToolButton1), static_cast<QWidget *>(ToolButton2),
                             static_cast<QWidget *>(ToolButton4), static_cast<QWidget *>(ToolButton5),

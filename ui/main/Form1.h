@@ -3,6 +3,7 @@
 #include "skin/SkinPanelLook.h"
 
 #include <QMainWindow>
+#include <QHash>
 #include <QPixmap>
 
 #include <functional>
@@ -160,10 +161,12 @@ private:
     QToolButton *MakeButton(QToolBar *bar, const char *name, const char *section, int imageIndex, int tag,
                             bool checkable = false);
     void LoadLogos();
+    void SetButtonVisible(QToolButton *button, bool visible);
     void SetGifPlaying(bool playing);
     void PrintWithHeader(QPrinter *printer, const std::function<void(bool)> &done);
 
     QButtonGroup *FModeGroup = nullptr;
+    QHash<QWidget *, QAction *> FBarActions;
     QMovie *FGifMovie = nullptr;
     QByteArray FGifData;
     class QBuffer *FGifBuffer = nullptr;
