@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
@@ -202,6 +203,8 @@ void TForm1::CreateLayout()
     ScrollPanel->setFixedHeight(50);
     ScrollToolBar = new QToolBar(ScrollPanel);
     ScrollToolBar->setObjectName(QStringLiteral("ScrollToolBar"));
+    // Two rows, one button above the other, as the bar is two buttons high.
+    ScrollToolBar->setOrientation(Qt::Vertical);
     ToolButton7 = MakeButton(ScrollToolBar, "ToolButton7", "Scrolls", 0, 0);
     ToolButton8 = MakeButton(ScrollToolBar, "ToolButton8", "Scrolls", 1, 0);
     ToolButton7->setEnabled(false);
@@ -400,9 +403,17 @@ void TForm1::PreCreate()
     new TStart(this);
 }
 
+void TForm1::ShowMaximisedOnScreen()
+{
+    // Without a window manager a maximise request does nothing; take the work area instead.
+    if (const QScreen *where = screen())
+        setGeometry(where->availableGeometry());
+    showMaximized();
+}
+
 void TForm1::ShowStarted()
 {
-    showMaximized();
+    ShowMaximisedOnScreen();
     Log::Write(QStringLiteral("start: main window shown"));
 }
 
@@ -508,7 +519,7 @@ void TForm1::CoolTrayIcon1Click()
     if (!Ready)
         return;
     if (isHidden())
-        showMaximized();
+        ShowMaximisedOnScreen();
     raise();
     activateWindow();
 }

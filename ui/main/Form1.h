@@ -161,6 +161,7 @@ private:
     QToolButton *MakeButton(QToolBar *bar, const char *name, const char *section, int imageIndex, int tag,
                             bool checkable = false);
     void LoadLogos();
+    void ShowMaximisedOnScreen();
     void SetButtonVisible(QToolButton *button, bool visible);
     void SetGifPlaying(bool playing);
     void PrintWithHeader(QPrinter *printer, const std::function<void(bool)> &done);
