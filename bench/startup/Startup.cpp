@@ -128,7 +128,8 @@ int main(int argc, char **argv)
     const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+/)"));
     QElapsedTimer wait;
     wait.start();
-    while (base.isEmpty() && wait.elapsed() < 30000 && board.waitForReadyRead(100)) {
+    while (base.isEmpty() && wait.elapsed() < 30000) {
+        board.waitForReadyRead(100);
         const QRegularExpressionMatch match = listening.match(QString::fromUtf8(board.peek(4096)));
         if (match.hasMatch())
             base = match.captured(1);
