@@ -23,12 +23,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMovie>
+#include <QPageLayout>
 #include <QPointer>
+#include <QPrinter>
+#include <QWebEngineScript>
 #include <QPushButton>
 #include <QSettings>
 #include <QSystemTrayIcon>
@@ -133,6 +137,7 @@ private slots:
     void menuTicksAfterLanguageAndSkin();
     void skinOnPanelsAndToolBars();
     void separatorsRunNothing();
+    void printsWithHeaderAndFooter();
     void aboutVersion_data();
     void aboutVersion();
     void waitWindowClosesWithTheForm();
@@ -419,6 +424,31 @@ void TestMainWindow::separatorsRunNothing()
     QVERIFY(FForm->isVisible());
     separator->trigger();
     QVERIFY(FForm->isVisible());
+}
+
+void TestMainWindow::printsWithHeaderAndFooter()
+{
+    QVERIFY(FForm);
+    const QString pdf = FDir.FilePath(QStringLiteral("page.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    FForm->ApplyPageSetup(printer);
+    QCOMPARE(printer.pageLayout().margins(QPageLayout::Inch).left(), 0.75);
+    bool finished = false;
+    bool ok = false;
+    FForm->PrintWithHeader(&printer, [&](bool success) {
+        finished = true;
+        ok = success;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return finished; }, 60000));
+    QVERIFY(ok);
+    QVERIFY(QFileInfo(pdf).size() > 1000);
+    // The boxes that carry the header and footer leave the page once printed.
+    bool gone = false;
+    FForm->Webbrowser1->Page()->runJavaScript(QStringLiteral("document.getElementById('qm-print-h')===null"),
+                                              QWebEngineScript::ApplicationWorld, [&](const QVariant &v) { gone = v.toBool(); });
+    QVERIFY(QTest::qWaitFor([&] { return gone; }, 10000));
 }
 
 void TestMainWindow::aboutVersion_data()

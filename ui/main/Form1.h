@@ -147,8 +147,10 @@ public:
     // Hook of "inet_set" when the options dialog is absent (tests record it).
     std::function<void()> OnInetSettings;
 
-    // The printer with the page set-up applied (header, footer, margins from the settings).
+    // The printer with the page set-up applied (margins from the settings).
     void ApplyPageSetup(QPrinter &printer) const;
+    // Prints the shown page with the set-up's header and footer; done runs afterwards.
+    void PrintWithHeader(QPrinter *printer, const std::function<void(bool)> &done);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -164,7 +166,6 @@ private:
     void ShowMaximisedOnScreen();
     void SetButtonVisible(QToolButton *button, bool visible);
     void SetGifPlaying(bool playing);
-    void PrintWithHeader(QPrinter *printer, const std::function<void(bool)> &done);
 
     QButtonGroup *FModeGroup = nullptr;
     QHash<QWidget *, QAction *> FBarActions;
