@@ -30,11 +30,24 @@ class TestEndToEnd : public QObject
 {
     Q_OBJECT
 private slots:
+    void homePageFromTheReferenceServer_data();
     void homePageFromTheReferenceServer();
 };
 
+void TestEndToEnd::homePageFromTheReferenceServer_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("normal start") << QStringList{} << true;
+    // Started into the tray: no main window, but the splash, the check and the home page all happen.
+    QTest::newRow("tray") << QStringList{QStringLiteral("tray")} << false;
+    QTest::newRow("Tray is not the word") << QStringList{QStringLiteral("Tray")} << true;
+}
+
 void TestEndToEnd::homePageFromTheReferenceServer()
 {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, shown);
     const QString server = BuildDir + QStringLiteral("/server/qmboard");
     const QString programDir = BuildDir + QStringLiteral("/Quillmart");
     if (!QFile::exists(server) || !QFile::exists(programDir + QStringLiteral("/Quillmart"))
@@ -79,7 +92,7 @@ void TestEndToEnd::homePageFromTheReferenceServer()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     client.setProcessEnvironment(env);
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.start(appDir + QStringLiteral("/Quillmart"), {});
+    client.start(appDir + QStringLiteral("/Quillmart"), arguments);
     QVERIFY(client.waitForStarted());
 
     auto traceText = [&] {
@@ -103,6 +116,8 @@ void TestEndToEnd::homePageFromTheReferenceServer()
     QVERIFY2(reached, qPrintable(text.right(3000)));
     QVERIFY(text.indexOf(check) < text.indexOf(chosen));
     QVERIFY(text.contains(QStringLiteral("web view: navigate ") + base + QStringLiteral("check_server.php")));
+    QCOMPARE(text.contains(QStringLiteral("start: main window shown")), shown);
+    QVERIFY(text.contains(QStringLiteral("start: splash closes")));
 }
 
 QTEST_MAIN(TestEndToEnd)

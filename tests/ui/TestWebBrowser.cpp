@@ -226,6 +226,9 @@ void TestWebBrowser::textsForScriptsAndToolTips()
     QFETCH(QString, text);
     QFETCH(QString, tip);
     QCOMPARE(TWebBrowser::ToolTipHtml(text), tip);
+    // What the engine hands the view as its tool tip is shown escaped.
+    FBrowser->View()->setToolTip(text);
+    QCOMPARE(FBrowser->View()->toolTip(), tip);
     // The literal reads back as exactly the text in the page's own script engine.
     QCOMPARE(RunScript(*FBrowser, QStringLiteral("(") + TWebBrowser::JsString(text) + QStringLiteral(")")).toString(), text);
 }
