@@ -24,6 +24,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -203,13 +204,11 @@ void TForm1::CreateLayout()
     ScrollPanel->setFixedHeight(50);
     ScrollToolBar = new QToolBar(ScrollPanel);
     ScrollToolBar->setObjectName(QStringLiteral("ScrollToolBar"));
-    // Two rows, one button above the other, as the bar is two buttons high.
-    ScrollToolBar->setOrientation(Qt::Vertical);
     ToolButton7 = MakeButton(ScrollToolBar, "ToolButton7", "Scrolls", 0, 0);
     ToolButton8 = MakeButton(ScrollToolBar, "ToolButton8", "Scrolls", 1, 0);
     ToolButton7->setEnabled(false);
     ToolButton8->setEnabled(false);
-    PaddedLayout(QBoxLayout::LeftToRight, ScrollPanel)->addWidget(ScrollToolBar, 0, Qt::AlignCenter);
+    PaddedLayout(QBoxLayout::LeftToRight, ScrollPanel)->addWidget(ScrollToolBar, 0, Qt::AlignTop | Qt::AlignHCenter);
     left->addWidget(ScrollPanel);
 
     BottomPanel = MakePanel("BottomPanel", TAlign::Bottom, t);
@@ -345,6 +344,10 @@ void TForm1::CreateLayout()
         bar->setMovable(false);
         bar->setFloatable(false);
         bar->setContextMenuPolicy(Qt::PreventContextMenu);
+        // The skin's button sizes are the whole bar: no frame, margin or gap of the style.
+        bar->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"));
+        bar->layout()->setContentsMargins(0, 0, 0, 0);
+        bar->layout()->setSpacing(0);
     }
 
     Timer1 = new QTimer(this);
