@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSystemTrayIcon>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -152,6 +153,8 @@ private:
 
 void TestMainWindow::initTestCase()
 {
+    // Settings and the web profile go to the test locations, not the user's own.
+    QStandardPaths::setTestModeEnabled(true);
     FLog = FDir.FilePath(QStringLiteral("trace.log"));
     qputenv("QUILLMART_LOG", FLog.toLocal8Bit());
     const QString built = QStringLiteral(QM_APPDIR_BUILD);
