@@ -40,6 +40,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace
 {
@@ -137,6 +138,7 @@ private slots:
     void trayHidingAndShowing();
     void menuTicksAfterLanguageAndSkin();
     void skinOnPanelsAndToolBars();
+    void fontFollowsTheSetting();
     void separatorsRunNothing();
     void printsWithHeaderAndFooter();
     void aboutVersion_data();
@@ -416,6 +418,24 @@ void TestMainWindow::skinOnPanelsAndToolBars()
     QCOMPARE(CheckedCommands(FForm, QStringLiteral("skin_set_")), QStringList{QStringLiteral("skin_set_default")});
     const TIconParam &defaultIcons = Request()->Skin->IconParams.Find(QStringLiteral("Icons"));
     QCOMPARE(FForm->ToolButton1->size(), QSize(defaultIcons.IconHeight, defaultIcons.IconWidth));
+}
+
+void TestMainWindow::fontFollowsTheSetting()
+{
+    QVERIFY(FForm);
+    const QString previous = Request()->FontName;
+    Request()->SetFont(QStringLiteral("DejaVu Serif"));
+    for (QWidget *widget : {static_cast<QWidget *>(FForm), static_cast<QWidget *>(FForm->TntLabel2),
+                            static_cast<QWidget *>(FForm->TabsCombo), static_cast<QWidget *>(FForm->FoundLabel),
+                            static_cast<QWidget *>(FForm->Caption), static_cast<QWidget *>(FForm->MainToolBar)})
+        QCOMPARE(widget->font().family(), QStringLiteral("DejaVu Serif"));
+    // The user name link keeps its own look; only the face changes.
+    QVERIFY(FForm->TntLabel2->font().bold() && FForm->TntLabel2->font().underline());
+    QCOMPARE(QToolTip::font().family(), QStringLiteral("DejaVu Serif"));
+    QCOMPARE(QToolTip::font().pointSize(), 9);
+    // The menu was rebuilt: its items are there again.
+    QVERIFY(MenuItem(FForm, QStringLiteral("about1")));
+    Request()->SetFont(previous);
 }
 
 void TestMainWindow::separatorsRunNothing()
