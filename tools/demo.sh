@@ -35,10 +35,11 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   shot="$build/demo/screenshot.png"
   mkdir -p "$build/demo"
-  echo "No display: running under Xvfb; a screenshot will be saved to $shot"
+  echo "No display: running under Xvfb for ${QM_DEMO_SECONDS:-20} s; a screenshot will be saved to $shot"
   xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     "$1/Quillmart" "${@:3}" & client=$!
-    sleep "${QM_DEMO_SECONDS:-15}"
+    sleep "${QM_DEMO_SECONDS:-20}"
     import -window root "$2" 2>/dev/null || true
-    wait $client' _ "$appdir" "$shot" "$@"
+    kill $client 2>/dev/null; wait $client 2>/dev/null' _ "$appdir" "$shot" "$@" || true
+  echo "Screenshot saved to $shot"
 fi
