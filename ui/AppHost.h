@@ -15,7 +15,7 @@ namespace AppHost
 void SetWakeHandler(std::function<void()> handler);
 bool HasWakeHandler();
 
-// Restores a minimised window, shows it and brings it to the foreground.
+// Restores a minimised window to its previous state, shows it and brings it to the foreground.
 void BringToFront(QWidget *window);
 
 // Called with every exception an event handler lets escape; the client keeps running.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draw the product logos of main.db with ImageMagick.
 
-  logo.png  200x64, transparent: the static logo of the main window
+  logo.png  200x64, a light card with rounded (transparent) corners: the main window's logo
   logo.gif  135x53, animated: played while a page loads (the quill writes)
   logo.bmp  160x40, 24-bit: the first entry of the tray menu
 
@@ -91,11 +91,14 @@ def main():
     font = font_file()
     work = pathlib.Path(tempfile.mkdtemp(prefix="qmlogo"))
     try:
-        # logo.png: mark, word and a line of tagline, on transparency
+        # logo.png: mark, word and a line of tagline
         mark(convert, 56, 0, work / "mark56.png")
         word(convert, font, 30, 132, work / "word30.png")
+        # a light card behind it keeps the ink-blue word readable on dark skins too
         run(convert, "-size", "200x64", "xc:none",
-            work / "mark56.png", "-geometry", "+2+4", "-composite",
+            "-fill", "rgba(255,255,255,0.93)", "-stroke", "#d8e2e0",
+            "-draw", "roundrectangle 0,0 199,63 9,9", "-stroke", "none",
+            work / "mark56.png", "-geometry", "+4+4", "-composite",
             work / "word30.png", "-geometry", "+64+10", "-composite",
             "-font", font, "-pointsize", "10.5", "-fill", TEAL, "-annotate", "+66+50", "BUSINESS BOARD",
             *STABLE, out / "logo.png")
