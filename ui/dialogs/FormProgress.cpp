@@ -1,10 +1,10 @@
 #include "FormProgress.h"
 
+#include "ui/AppHost.h"
 #include "ui/main/UiText.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 
@@ -49,7 +49,7 @@ void TFormProgress::Timer1Timer()
     } catch (const std::exception &error) {
         // The form stays open with what the member typed; only the wait box goes.
         reject();
-        QMessageBox::critical(FForm, QStringLiteral("Quillmart"), QString::fromUtf8(error.what()));
+        AppHost::ReportError(error);
         return;
     }
     accept();

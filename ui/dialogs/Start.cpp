@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/Log.h"
+#include "core/Request.h"
 #include "core/Product.h"
 #include "ui/main/Form1.h"
 #include "ui/main/LinkLabel.h"
@@ -74,11 +75,11 @@ void TStart::Button1Click()
     if (!StartInTray)
         FOwner->ShowStarted();
     FOwner->Webbrowser1->setVisible(true);
-    const QStringList candidates = ServerCandidates();
-    const QString check = candidates.value(ServerIndex) + QStringLiteral("check_server.php");
-    Log::Write(QStringLiteral("start: server check %1").arg(check));
+    Log::Write(QStringLiteral("start: server check %1").arg(ServerCandidates().value(ServerIndex)));
+    // Drawing resumes before the check: the wait lets the window paint and take the page.
     FOwner->setUpdatesEnabled(true);
-    FOwner->Webbrowser1->Navigate(check);
+    if (TRequest *request = Request())
+        request->BeginServerSelection();
     Log::Write(QStringLiteral("start: splash closes"));
     close();
 }

@@ -12,7 +12,6 @@ struct TStartWaits
 {
     int Splash = 1000; // from the splash appearing to the start-up
     int Pause = 2000;  // after the language data, before the main window shows
-    int Check = 10000; // limit of the first server check
 };
 TStartWaits &StartWaits();
 

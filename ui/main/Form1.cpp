@@ -1,6 +1,8 @@
 #include "Form1.h"
 
 #include "LinkLabel.h"
+#include "MainWindowPanel.h"
+#include "SkinToolButton.h"
 #include "MailNotifier1.h"
 #include "UiText.h"
 #include "WebBrowser.h"
@@ -96,22 +98,16 @@ TForm1::~TForm1()
         TheMainForm = nullptr;
 }
 
-QWidget *TForm1::MakePanel(const char *name, QWidget *parent)
+QWidget *TForm1::MakePanel(const char *name, TAlign align, QWidget *parent)
 {
-    // Plain panels until the skinned panel widget takes their place; the skin fills them.
-    auto *panel = new QWidget(parent);
-    panel->setObjectName(QLatin1String(name));
-    panel->setAutoFillBackground(true);
-    return panel;
+    return new TMainWindowPanel(name, align, parent);
 }
 
-QToolButton *TForm1::MakeButton(QToolBar *bar, const char *name, int tag, bool checkable)
+QToolButton *TForm1::MakeButton(QToolBar *bar, const char *name, const char *section, int imageIndex, int tag, bool checkable)
 {
-    auto *button = new QToolButton(bar);
-    button->setObjectName(QLatin1String(name));
+    auto *button = new TSkinToolButton(name, QLatin1String(section), imageIndex, bar);
     button->setProperty("tag", tag);
     button->setCheckable(checkable);
-    button->setAutoRaise(true);
     bar->addWidget(button);
     return button;
 }
@@ -133,7 +129,7 @@ void TForm1::CreateLayout()
     columns->setSpacing(0);
     outer->addLayout(columns, 1);
 
-    LeftPanel = MakePanel("LeftPanel", central);
+    LeftPanel = MakePanel("LeftPanel", TAlign::Left, central);
     LeftPanel->setFixedWidth(16);
     columns->addWidget(LeftPanel);
 
@@ -146,7 +142,7 @@ void TForm1::CreateLayout()
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
 
-    LogoPanel = MakePanel("LogoPanel", t);
+    LogoPanel = MakePanel("LogoPanel", TAlign::Top, t);
     LogoPanel->setFixedHeight(89);
     Image1 = new TLinkLabel(LogoPanel);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -157,15 +153,16 @@ void TForm1::CreateLayout()
     connect(static_cast<TLinkLabel *>(Image1), &TLinkLabel::clicked, this, [this] { ChangeMode(0); });
     left->addWidget(LogoPanel);
 
-    HelpPanel = MakePanel("HelpPanel", t);
+    HelpPanel = MakePanel("HelpPanel", TAlign::Top, t);
     HelpPanel->setFixedHeight(48);
     HelpToolBar = new QToolBar(HelpPanel);
     HelpToolBar->setObjectName(QStringLiteral("HelpToolBar"));
-    ToolButton9 = MakeButton(HelpToolBar, "ToolButton9", 9);
+    ToolButton9 = MakeButton(HelpToolBar, "ToolButton9", "Help", 0, 9);
+    static_cast<TSkinToolButton *>(ToolButton9)->TextKey = QStringLiteral("help_1");
     PaddedLayout(QBoxLayout::LeftToRight, HelpPanel)->addWidget(HelpToolBar);
     left->addWidget(HelpPanel);
 
-    CategoryPanel = MakePanel("CategoryPanel", t);
+    CategoryPanel = MakePanel("CategoryPanel", TAlign::Top, t);
     CategoryPanel->setFixedHeight(56);
     CategoryLabel = new QLabel(CategoryPanel);
     CategoryLabel->setObjectName(QStringLiteral("CategoryLabel"));
@@ -177,22 +174,22 @@ void TForm1::CreateLayout()
     PaddedLayout(QBoxLayout::LeftToRight, CategoryPanel)->addWidget(CategoryLabel);
     left->addWidget(CategoryPanel);
 
-    TabPanel = MakePanel("TabPanel", t);
+    TabPanel = MakePanel("TabPanel", TAlign::Client, t);
     PaddedLayout(QBoxLayout::TopToBottom, TabPanel);
     left->addWidget(TabPanel, 1);
 
-    ScrollPanel = MakePanel("ScrollPanel", t);
+    ScrollPanel = MakePanel("ScrollPanel", TAlign::Bottom, t);
     ScrollPanel->setFixedHeight(50);
     ScrollToolBar = new QToolBar(ScrollPanel);
     ScrollToolBar->setObjectName(QStringLiteral("ScrollToolBar"));
-    ToolButton7 = MakeButton(ScrollToolBar, "ToolButton7", 0);
-    ToolButton8 = MakeButton(ScrollToolBar, "ToolButton8", 0);
+    ToolButton7 = MakeButton(ScrollToolBar, "ToolButton7", "Scrolls", 0, 0);
+    ToolButton8 = MakeButton(ScrollToolBar, "ToolButton8", "Scrolls", 1, 0);
     ToolButton7->setEnabled(false);
     ToolButton8->setEnabled(false);
     PaddedLayout(QBoxLayout::LeftToRight, ScrollPanel)->addWidget(ScrollToolBar, 0, Qt::AlignCenter);
     left->addWidget(ScrollPanel);
 
-    BottomPanel = MakePanel("BottomPanel", t);
+    BottomPanel = MakePanel("BottomPanel", TAlign::Bottom, t);
     BottomPanel->setFixedHeight(70);
     left->addWidget(BottomPanel);
 
@@ -204,25 +201,25 @@ void TForm1::CreateLayout()
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
 
-    MainPanel = MakePanel("MainPanel", m);
+    MainPanel = MakePanel("MainPanel", TAlign::Top, m);
     MainPanel->setFixedHeight(73);
     MainPanel->setFocusPolicy(Qt::StrongFocus);
     auto *mainRow = PaddedLayout(QBoxLayout::LeftToRight, MainPanel);
     MainToolBar = new QToolBar(MainPanel);
     MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
-    ToolButton1 = MakeButton(MainToolBar, "ToolButton1", 0);
-    ToolButton2 = MakeButton(MainToolBar, "ToolButton2", 0);
-    ToolButton3 = MakeButton(MainToolBar, "ToolButton3", 0);
+    ToolButton1 = MakeButton(MainToolBar, "ToolButton1", "Icons", 0, 0);
+    ToolButton2 = MakeButton(MainToolBar, "ToolButton2", "Icons", 1, 0);
+    ToolButton3 = MakeButton(MainToolBar, "ToolButton3", "Icons", -1, 0);
     ToolButton3->setEnabled(false);
-    ToolButton3->setProperty("separator", true);
-    ToolButton4 = MakeButton(MainToolBar, "ToolButton4", 1, true);
-    ToolButton5 = MakeButton(MainToolBar, "ToolButton5", 2, true);
-    ToolButton6 = MakeButton(MainToolBar, "ToolButton6", 3, true);
-    Spl1 = MakeButton(MainToolBar, "Spl1", 0);
+    static_cast<TSkinToolButton *>(ToolButton3)->Separator = true;
+    ToolButton4 = MakeButton(MainToolBar, "ToolButton4", "Icons", 2, 1, true);
+    ToolButton5 = MakeButton(MainToolBar, "ToolButton5", "Icons", 3, 2, true);
+    ToolButton6 = MakeButton(MainToolBar, "ToolButton6", "Icons", 4, 3, true);
+    Spl1 = MakeButton(MainToolBar, "Spl1", "Icons", -1, 0);
     Spl1->setEnabled(false);
-    Spl1->setProperty("separator", true);
-    Mail = MakeButton(MainToolBar, "Mail", 4);
-    TntToolButton2 = MakeButton(MainToolBar, "TntToolButton2", 0);
+    static_cast<TSkinToolButton *>(Spl1)->Separator = true;
+    Mail = MakeButton(MainToolBar, "Mail", "Icons", 5, 4);
+    TntToolButton2 = MakeButton(MainToolBar, "TntToolButton2", "Icons", 6, 0);
     FModeGroup = new QButtonGroup(this);
     FModeGroup->setExclusive(true);
     FModeGroup->addButton(ToolButton4);
@@ -258,8 +255,8 @@ void TForm1::CreateLayout()
     LoginToolBar->setObjectName(QStringLiteral("LoginToolBar"));
     LoginToolBar->setOrientation(Qt::Vertical);
     LoginToolBar->setFixedWidth(47);
-    LogIn = MakeButton(LoginToolBar, "LogIn", 5);
-    LogOut = MakeButton(LoginToolBar, "LogOut", 6);
+    LogIn = MakeButton(LoginToolBar, "LogIn", "Icons", 7, 5);
+    LogOut = MakeButton(LoginToolBar, "LogOut", "Icons", 8, 6);
     LogOut->setVisible(false);
     loginRow->addWidget(LoginToolBar);
     mainRow->addWidget(LoginPanel);
@@ -269,7 +266,7 @@ void TForm1::CreateLayout()
         connect(button, &QToolButton::clicked, this, [this, button] { ChangeMode(button->property("tag").toInt()); });
     }
 
-    CaptionPanel = MakePanel("CaptionPanel", m);
+    CaptionPanel = MakePanel("CaptionPanel", TAlign::Top, m);
     CaptionPanel->setFixedHeight(56);
     CaptionPanel->setFont(QFont(QStringLiteral("Tahoma")));
     auto *captionRow = PaddedLayout(QBoxLayout::LeftToRight, CaptionPanel);
@@ -291,7 +288,7 @@ void TForm1::CreateLayout()
     captionRow->addWidget(FoundLabel);
     right->addWidget(CaptionPanel);
 
-    MailPanel = MakePanel("MailPanel", m);
+    MailPanel = MakePanel("MailPanel", TAlign::Top, m);
     MailPanel->setFixedHeight(50);
     auto *mailRow = PaddedLayout(QBoxLayout::LeftToRight, MailPanel);
     ThCombo = new QComboBox(MailPanel);
@@ -309,14 +306,14 @@ void TForm1::CreateLayout()
     MailPanel->setVisible(false);
     right->addWidget(MailPanel);
 
-    WBPanel = MakePanel("WBPanel", m);
+    WBPanel = MakePanel("WBPanel", TAlign::Client, m);
     Webbrowser1 = new TWebBrowser(WBPanel);
     Webbrowser1->setObjectName(QStringLiteral("Webbrowser1"));
     Webbrowser1->setVisible(false);
     PaddedLayout(QBoxLayout::TopToBottom, WBPanel)->addWidget(Webbrowser1);
     right->addWidget(WBPanel, 1);
 
-    PagePanel = MakePanel("PagePanel", m);
+    PagePanel = MakePanel("PagePanel", TAlign::Bottom, m);
     PagePanel->setFixedHeight(56);
     PageToolBar = new QToolBar(PagePanel);
     PageToolBar->setObjectName(QStringLiteral("PageToolBar"));
@@ -480,11 +477,6 @@ void TForm1::ApplyTexts()
     }
 }
 
-void TForm1::HandleTabsChange()
-{
-    // The category list's own drawing comes with the list itself.
-    CategoryGrid ? CategoryGrid->viewport()->update() : void();
-}
 
 void TForm1::CoolTrayIcon1Click()
 {

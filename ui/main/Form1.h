@@ -1,5 +1,7 @@
 #pragma once
 
+#include "skin/SkinPanelLook.h"
+
 #include <QMainWindow>
 #include <QPixmap>
 
@@ -154,8 +156,9 @@ protected:
 private:
     void CreateLayout();
     void CreateMenus();
-    QWidget *MakePanel(const char *name, QWidget *parent);
-    QToolButton *MakeButton(QToolBar *bar, const char *name, int tag, bool checkable = false);
+    QWidget *MakePanel(const char *name, TAlign align, QWidget *parent);
+    QToolButton *MakeButton(QToolBar *bar, const char *name, const char *section, int imageIndex, int tag,
+                            bool checkable = false);
     void LoadLogos();
     void SetGifPlaying(bool playing);
     void PrintWithHeader(QPrinter *printer, const std::function<void(bool)> &done);

@@ -1,5 +1,6 @@
 #include "UiText.h"
 
+#include "config/Data.h"
 #include "core/Request.h"
 
 #include <QDesktopServices>
@@ -8,10 +9,10 @@
 
 QString UiText(const QString &key)
 {
-    Q_UNUSED(key);
-    // The text table arrives with the configuration objects; until then every key reads empty,
-    // which is also what a missing text gives.
-    return {};
+    const TRequest *request = Request();
+    if (!request || !request->Data)
+        return {};
+    return request->Data->Hints.Translate(key);
 }
 
 void OpenExternal(const QString &address)

@@ -1,14 +1,14 @@
 #include "WebBrowser.h"
 
 #include "core/Log.h"
+#include "core/Network.h"
 
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkProxy>
+#include <QCoreApplication>
 #include <QAuthenticator>
 #include <QPrinter>
 #include <QPushButton>
@@ -80,7 +80,7 @@ bool TWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, boo
 TWebBrowser::TWebBrowser(QWidget *parent, QWebEngineProfile *profile)
     : QWidget(parent)
 {
-    FProfile = profile ? profile : new QWebEngineProfile(this);
+    FProfile = profile ? profile : SharedProfile();
     FView = new QWebEngineView(this);
     FView->setObjectName(QStringLiteral("WebView"));
     FPage = new TWebPage(FProfile, FView);
@@ -131,12 +131,12 @@ TWebBrowser::TWebBrowser(QWidget *parent, QWebEngineProfile *profile)
                 auth->setPassword(FProxy.Password);
             });
     connect(FProfile->cookieStore(), &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie &cookie) {
-        if (FCookieJar)
-            FCookieJar->insertCookie(cookie);
+        if (FNetwork)
+            FNetwork->SetCookie(cookie);
     });
     connect(FProfile->cookieStore(), &QWebEngineCookieStore::cookieRemoved, this, [this](const QNetworkCookie &cookie) {
-        if (FCookieJar)
-            FCookieJar->deleteCookie(cookie);
+        if (FNetwork)
+            FNetwork->RemoveCookie(cookie);
     });
 }
 
@@ -203,8 +203,7 @@ void TWebBrowser::HandleLoadFinished(bool ok)
         QTimer::singleShot(0, this, [this, url] {
             if (OnDocumentComplete)
                 OnDocumentComplete();
-            if (OnNavigateError)
-                OnNavigateError(url, QStringLiteral("The page could not be loaded."));
+            RaiseNavigateError(url, QStringLiteral("The page could not be loaded."));
         });
         return;
     }
@@ -231,8 +230,7 @@ void TWebBrowser::ReadMeta(quint64 generation)
                                      return;
                                  if (OnDocumentComplete)
                                      OnDocumentComplete();
-                                 if (OnNavigateComplete)
-                                     OnNavigateComplete();
+                                 RaiseNavigateComplete();
                              });
                          });
 }
@@ -245,13 +243,8 @@ void TWebBrowser::AddStyleSheet(const QString &css)
 void TWebBrowser::ApplyProxy(const TProxySettings &proxy)
 {
     FProxy = proxy;
-    // The engine follows the application proxy; an empty address means a direct connection.
-    if (proxy.Address.isEmpty())
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    else
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.Address,
-                                                         static_cast<quint16>(proxy.Port), proxy.UserName,
-                                                         proxy.Password));
+    // The engine follows the application proxy, which the client's own traffic shares.
+    TNetwork::Instance().SetProxy(proxy);
     if (!proxy.UserAgent.isEmpty())
         FProfile->setHttpUserAgent(proxy.UserAgent);
 }
@@ -266,11 +259,19 @@ void TWebBrowser::Focus()
     FView->setFocus();
 }
 
-void TWebBrowser::ShareCookiesWith(QNetworkCookieJar *jar)
+void TWebBrowser::ShareCookiesWith(TNetwork *network)
 {
-    FCookieJar = jar;
-    if (jar)
+    FNetwork = network;
+    if (network)
         FProfile->cookieStore()->loadAllCookies();
+}
+
+QWebEngineProfile *TWebBrowser::SharedProfile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile)
+        profile = new QWebEngineProfile(QStringLiteral("Quillmart"), QCoreApplication::instance());
+    return profile;
 }
 
 void TWebBrowser::Print(QPrinter *printer, const std::function<void(bool)> &done)

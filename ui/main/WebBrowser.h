@@ -10,7 +10,7 @@
 #include <functional>
 
 class QLabel;
-class QNetworkCookieJar;
+class TNetwork;
 class QPrinter;
 class QPushButton;
 class QStackedLayout;
@@ -44,7 +44,7 @@ class TWebBrowser : public QWidget, public IWebView
 {
     Q_OBJECT
 public:
-    // profile: the one the view uses; null gives a private off-the-record profile per view.
+    // profile: the one the view uses; null gives SharedProfile().
     explicit TWebBrowser(QWidget *parent = nullptr, QWebEngineProfile *profile = nullptr);
     ~TWebBrowser() override;
 
@@ -62,8 +62,12 @@ public:
     // The document has finished loading and its meta block was read.
     bool IsDocumentComplete() const { return !FBusy; }
 
-    // Cookies the page receives are mirrored here, so downloads run in the same session.
-    void ShareCookiesWith(QNetworkCookieJar *jar);
+    // Cookies the page receives are mirrored into the client's own network access, so
+    // downloads run in the same session.
+    void ShareCookiesWith(TNetwork *network);
+    // The profile every view of the client shares unless given another: one cookie store,
+    // kept on disk, so the member stays logged in across starts as with the system browser.
+    static QWebEngineProfile *SharedProfile();
     void Print(QPrinter *printer, const std::function<void(bool)> &done);
 
     // Plain text of a page's tool tip made safe for Qt's tool tip (which renders rich text).
@@ -93,7 +97,7 @@ private:
     QWidget *FCrashNotice = nullptr;
     QLabel *FCrashLabel = nullptr;
     QStackedLayout *FStack = nullptr;
-    QPointer<QNetworkCookieJar> FCookieJar;
+    TNetwork *FNetwork = nullptr;
     TMetaBlock FMeta;
     TProxySettings FProxy;
     bool FBusy = false;
