@@ -16,12 +16,13 @@ class QMovie;
 class QPrinter;
 class QPushButton;
 class QSystemTrayIcon;
-class QTableWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TCategoryGrid;
 class TLinkLabel;
 class TMenuDataList;
+class TNavigation;
 class TStart;
 class TWebBrowser;
 
@@ -48,7 +49,7 @@ public:
     QWidget *CategoryPanel = nullptr;
     QLabel *CategoryLabel = nullptr; // the heading text of CategoryPanel
     QWidget *TabPanel = nullptr;
-    QTableWidget *CategoryGrid = nullptr;
+    TCategoryGrid *CategoryGrid = nullptr;
     QWidget *ScrollPanel = nullptr;
     QToolBar *ScrollToolBar = nullptr;
     QToolButton *ToolButton7 = nullptr;
@@ -96,6 +97,9 @@ public:
     QTimer *Timer1 = nullptr;
     QTimer *PageDownTimer = nullptr;
     QTimer *PageUpTimer = nullptr;
+
+    // Category list, page bar, mail filter and the pages' link commands.
+    TNavigation *Navigation = nullptr;
 
     bool Ready = false;
     QPixmap TrayLogo;

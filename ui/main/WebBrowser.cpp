@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -119,6 +120,10 @@ TWebBrowser::TWebBrowser(QWidget *parent, QWebEngineProfile *profile)
     FStack->setCurrentWidget(FView);
 
     connect(FPage, &QWebEnginePage::loadStarted, this, [this] { FBusy = true; });
+    connect(FPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            FLoadingUrl = info.url();
+    });
     connect(FPage, &QWebEnginePage::loadFinished, this, &TWebBrowser::HandleLoadFinished);
     connect(FPage, &QWebEnginePage::renderProcessTerminated, this, &TWebBrowser::HandleRenderProcessTerminated);
     connect(FView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -194,6 +199,12 @@ QUrl TWebBrowser::Url() const
 
 void TWebBrowser::HandleLoadFinished(bool ok)
 {
+    // A command link refused by the page ends as a failed load; the page shown is untouched
+    // and no navigation failed (the server selection must not move on because of it).
+    if (!ok && !TWebPage::IsWebScheme(FLoadingUrl.scheme())) {
+        FBusy = false;
+        return;
+    }
     const quint64 generation = ++FGeneration;
     if (!ok) {
         FMeta.clear();
