@@ -211,7 +211,9 @@ void TWebBrowser::HandleLoadFinished(bool ok)
         FBusy = false;
         const QString url = FPage->requestedUrl().toString();
         Log::Write(QStringLiteral("web view: navigation failed: %1").arg(url));
-        QTimer::singleShot(0, this, [this, url] {
+        // From a timer, not a posted event: the handlers may wait for another page, and a
+        // wait entered while posted events are delivered keeps the engine's work from running.
+        QTimer::singleShot(1, this, [this, url] {
             if (OnDocumentComplete)
                 OnDocumentComplete();
             RaiseNavigateError(url, QStringLiteral("The page could not be loaded."));
@@ -235,8 +237,9 @@ void TWebBrowser::ReadMeta(quint64 generation)
                                      FMeta.append({items.at(0).toString(), items.at(1).toString()});
                              }
                              FBusy = false;
-                             // The handlers may navigate or wait; never inside the engine's callback.
-                             QTimer::singleShot(0, this, [this, generation] {
+                             // The handlers may navigate or wait; never inside the engine's callback,
+                             // and from a timer for the reason given above.
+                             QTimer::singleShot(1, this, [this, generation] {
                                  if (generation != FGeneration)
                                      return;
                                  if (OnDocumentComplete)
