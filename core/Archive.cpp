@@ -97,9 +97,8 @@ struct TRawDirectory
     quint32 DirectoryOffset = 0;
 };
 
-// Reads the central directory of an archive whose tail (or whole content) is `tail`, which
-// starts at file offset tailOffset. Archives that would need ZIP64 are refused: the data
-// archives stay far below its limits.
+// Reads the central directory of the archive in file (fileSize bytes long). Archives that
+// would need ZIP64 are refused: the data archives stay far below its limits.
 TRawDirectory ParseDirectory(const QString &fileName, QIODevice &file, qint64 fileSize)
 {
     const qint64 tailSize = std::min<qint64>(fileSize, 0xffff + EndOfDirectorySize);
@@ -256,14 +255,49 @@ void SyncDirectory(const QString &dir)
     }
 }
 
-bool CopyRange(QFile &from, QFile &to, qint64 offset, qint64 length, QByteArray &buffer)
+QString ErrnoText()
 {
-    if (!from.seek(offset))
-        return false;
+    return QString::fromLocal8Bit(strerror(errno));
+}
+
+bool WriteAll(int fd, const char *data, qint64 length)
+{
     while (length > 0) {
-        const qint64 n = from.read(buffer.data(), std::min<qint64>(length, buffer.size()));
-        if (n <= 0 || to.write(buffer.constData(), n) != n)
+        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(length, 1 << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             return false;
+        data += n;
+        length -= n;
+    }
+    return true;
+}
+
+// Copies in the kernel where it can (no trip through user space), else through a buffer.
+// Writeback of each copied piece starts at once, so the final fsync finds little left to do.
+bool CopyRange(int from, int to, qint64 offset, qint64 length)
+{
+    constexpr qint64 Piece = 8 << 20;
+    loff_t in = offset;
+    while (length > 0) {
+        const loff_t before = ::lseek(to, 0, SEEK_CUR);
+        const ssize_t n = ::copy_file_range(from, &in, to, nullptr, size_t(std::min(length, Piece)), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        ::sync_file_range(to, before, n, SYNC_FILE_RANGE_WRITE);
+        length -= n;
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    while (length > 0) {
+        const ssize_t n = ::pread(from, buffer.data(), size_t(std::min<qint64>(length, buffer.size())), in);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || !WriteAll(to, buffer.constData(), n))
+            return false;
+        in += n;
         length -= n;
     }
     return true;
@@ -410,6 +444,7 @@ void TArchiveWriter::Commit()
     const QString dir = info.absolutePath();
     TArchiveLock lock(FFileName);
 
+    // The new archive is written through the raw descriptor only (QFile's buffer stays unused).
     // Temporary files left by a writer that was killed: nobody else writes while we hold the lock.
     const QStringList stale = QDir(dir).entryList({info.fileName() + QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
     for (const QString &name : stale)
@@ -441,7 +476,7 @@ void TArchiveWriter::Commit()
     if (!temp.open())
         Fail(FFileName, QStringLiteral("cannot create a temporary file beside it: %1").arg(temp.errorString()));
 
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    const int out = temp.handle();
     QByteArray central;
     quint64 position = 0;
     auto placeEntry = [&](const TRawEntry &entry) {
@@ -452,18 +487,32 @@ void TArchiveWriter::Commit()
         central.append(record);
         position += entry.LocalEnd - entry.LocalOffset;
     };
+    // Kept entries are copied in runs of neighbours, so a large archive costs a few big copies.
+    std::sort(kept.Entries.begin(), kept.Entries.end(),
+              [](const TRawEntry &a, const TRawEntry &b) { return a.LocalOffset < b.LocalOffset; });
+    qint64 runStart = -1;
+    qint64 runEnd = -1;
+    auto flushRun = [&]() {
+        if (runStart >= 0 && !CopyRange(old.handle(), out, runStart, runEnd - runStart))
+            Fail(FFileName, QStringLiteral("cannot write the new archive: %1").arg(ErrnoText()));
+        runStart = runEnd = -1;
+    };
     for (const TRawEntry &entry : kept.Entries) {
-        QByteArray header(4, Qt::Uninitialized);
-        if (!old.seek(entry.LocalOffset) || old.read(header.data(), 4) != 4 || Get32(header.constData()) != LocalHeaderSignature)
+        char header[4];
+        if (::pread(old.handle(), header, 4, entry.LocalOffset) != 4 || Get32(header) != LocalHeaderSignature)
             FailEntry(FFileName, QString::fromLatin1(entry.Name), QStringLiteral("damaged (bad local header)"));
-        if (!CopyRange(old, temp, entry.LocalOffset, entry.LocalEnd - entry.LocalOffset, buffer))
-            Fail(FFileName, QStringLiteral("cannot write the new archive: %1").arg(temp.errorString()));
+        if (entry.LocalOffset != runEnd) {
+            flushRun();
+            runStart = entry.LocalOffset;
+        }
+        runEnd = entry.LocalEnd;
         placeEntry(entry);
     }
+    flushRun();
     for (const TRawEntry &entry : added.Entries) {
         const qint64 length = entry.LocalEnd - entry.LocalOffset;
-        if (temp.write(built.constData() + entry.LocalOffset, length) != length)
-            Fail(FFileName, QStringLiteral("cannot write the new archive: %1").arg(temp.errorString()));
+        if (!WriteAll(out, built.constData() + entry.LocalOffset, length))
+            Fail(FFileName, QStringLiteral("cannot write the new archive: %1").arg(ErrnoText()));
         placeEntry(entry);
     }
     const qsizetype count = kept.Entries.size() + added.Entries.size();
@@ -475,12 +524,12 @@ void TArchiveWriter::Commit()
     Put16(end, 10, quint16(count));
     Put32(end, 12, quint32(central.size()));
     Put32(end, 16, quint32(position));
-    if (temp.write(central) != central.size() || temp.write(end) != end.size() || !temp.flush())
-        Fail(FFileName, QStringLiteral("cannot write the new archive: %1").arg(temp.errorString()));
+    if (!WriteAll(out, central.constData(), central.size()) || !WriteAll(out, end.constData(), end.size()))
+        Fail(FFileName, QStringLiteral("cannot write the new archive: %1").arg(ErrnoText()));
     // QTemporaryFile creates the file private to its owner; the archive keeps the usual mode.
-    ::fchmod(temp.handle(), 0644);
-    if (::fsync(temp.handle()) != 0)
-        Fail(FFileName, QStringLiteral("cannot sync the new archive: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    ::fchmod(out, 0644);
+    if (::fsync(out) != 0)
+        Fail(FFileName, QStringLiteral("cannot sync the new archive: %1").arg(ErrnoText()));
     old.close();
     // Readers see either the old or the new file; the directory sync makes the rename durable.
     if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(FFileName).constData()) != 0)

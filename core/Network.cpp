@@ -18,6 +18,22 @@ class TCookieJar : public QNetworkCookieJar
 {
 public:
     using QNetworkCookieJar::QNetworkCookieJar;
+
+    // Only the cookies the network stack takes from answers pass here.
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &cookies, const QUrl &url) override
+    {
+        bool any = false;
+        for (QNetworkCookie cookie : cookies) {
+            cookie.normalize(url);
+            if (!validateCookie(cookie, url))
+                continue;
+            // An expired cookie deletes: insertCookie says false then, but the web view must hear of it.
+            any = insertCookie(cookie) || any;
+            if (TNetwork::Instance().OnServerCookie)
+                TNetwork::Instance().OnServerCookie(cookie, url);
+        }
+        return any;
+    }
 };
 
 bool IsLocalHost(const QString &host)

@@ -17,7 +17,9 @@ class QNetworkCookieJar;
 // the same logged-in member on both roads.
 //
 // Seam for the web view: it mirrors its cookie store into CookieJar() by calling SetCookie
-// and RemoveCookie from QWebEngineCookieStore::cookieAdded / cookieRemoved.
+// and RemoveCookie from QWebEngineCookieStore::cookieAdded / cookieRemoved, and installs
+// OnServerCookie to hand cookies that arrive with the client's own downloads to
+// QWebEngineCookieStore::setCookie (SetCookie does not raise it, so nothing loops).
 class TNetwork
 {
 public:
@@ -36,6 +38,9 @@ public:
     };
 
     static TNetwork &Instance();
+
+    // A cookie the server set on a download's answer (cookie, address of that answer).
+    std::function<void(const QNetworkCookie &, const QUrl &)> OnServerCookie;
 
     QNetworkAccessManager &Manager();
     QNetworkCookieJar &CookieJar();

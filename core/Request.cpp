@@ -2,16 +2,53 @@
 
 #include "Globals.h"
 #include "WebView.h"
+#include "config/Data.h"
+#include "config/Tabs.h"
+#include "skin/Skin.h"
+
+#include <QTimer>
 
 namespace
 {
 TRequest *TheRequest = nullptr;
 }
 
-TRequest::TRequest() = default;
+TRequest::TRequest()
+{
+    Tabs = new TTabs;
+    Skin = new TSkin;
+    Data = new TData;
+    // The category rows take their look from the skin and the font setting.
+    Tabs->Skin = Skin;
+    Tabs->FontName = [this] { return FontName; };
+}
 
 // The one TRequest lives until the process ends; tests create and destroy their own.
-TRequest::~TRequest() = default;
+TRequest::~TRequest()
+{
+    if (FOwnsNotifierTimer)
+        delete NotifierTimer;
+    delete Data;
+    delete Skin;
+    delete Tabs;
+}
+
+void TRequest::Start(QObject *timerOwner)
+{
+    CategoryScript = QStringLiteral("cat2.php");
+    LoadParams();
+    OpenLanguageArchive();
+    Skin->SetBaseDir(AppDir);
+    Skin->Load(SkinName);
+
+    NotifierTimer = new QTimer(timerOwner);
+    FOwnsNotifierTimer = timerOwner == nullptr;
+    NotifierTimer->setInterval(60000);
+    QObject::connect(NotifierTimer, &QTimer::timeout, NotifierTimer, [this] {
+        if (auto poll = PollNotifierHook)
+            poll();
+    });
+}
 
 void TRequest::AttachBrowser(IWebView *browser)
 {

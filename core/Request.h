@@ -176,6 +176,7 @@ public:
     void ReportPackProgress(double percent);
 
 private:
+    bool FOwnsNotifierTimer = false; // only when Start was given no owner (tests)
     // page meta and server selection
     QString HintText(const QString &key) const;
     void AddSkinStyleSheet(const QString &name);

@@ -59,7 +59,13 @@ QDomDocument TRequest::LoadLanguageXml(const QString &name)
 
 QByteArray TRequest::ReadMainEntry(const QString &name)
 {
-    TArchiveReader archive(MainArchivePath(), Product().ArchivePassword);
+    TArchiveReader archive;
+    try {
+        archive.Open(MainArchivePath(), Product().ArchivePassword);
+    } catch (const EArchiveError &e) {
+        // The archive failed before any entry was looked at; say which one was wanted.
+        throw EArchiveError(QStringLiteral("%1 (reading entry \"%2\")").arg(e.Message(), name));
+    }
     return archive.Read(name);
 }
 

@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "NavigateWait.h"
 #include "WebView.h"
+#include "config/Data.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -55,7 +56,7 @@ bool ReadNumber(const QString &name, const QString &content, int &field)
 // Texts of the update offer from the text table.
 QString TRequest::HintText(const QString &key) const
 {
-    return key;
+    return Data ? Data->Hints.Translate(key) : QString();
 }
 
 void TRequest::ReadPageMeta()

@@ -5,6 +5,7 @@
 #include "Network.h"
 #include "WebView.h"
 #include "platform/SecretStore.h"
+#include "skin/Skin.h"
 
 #include <QDomElement>
 #include <QDomProcessingInstruction>
@@ -163,7 +164,8 @@ void TRequest::SetSkin(const QString &name)
 {
     SkinName = name;
     SaveParam(QStringLiteral("skin_name"), name);
-    // Loading the skin itself (which notifies the main window) is the skin's part.
+    if (Skin)
+        Skin->Load(name); // raises the skin's OnChange, on which the main window repaints
 }
 
 void TRequest::SetPageSize(int count)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <sstream>
 
 namespace
@@ -52,6 +53,9 @@ const TText Texts[] = {
     {"select", "В избранное", "Select"},
     {"unselect", "Убрать из избранного", "Unselect"},
     {"price", "Цена", "Price"},
+    {"negotiable", "(торг)", "(negotiable)"},
+    {"deal_offer", "Предложение", "Offer"},
+    {"deal_request", "Спрос", "Request"},
     {"price_hint", "Цена указана без учёта доставки", "The price does not include delivery"},
     {"photos", "Фото", "Photos"},
     {"threads", "Сообщения", "Messages"},
@@ -91,6 +95,20 @@ const TText Texts[] = {
     {"skype", "Skype", "Skype"},
     {"email", "E-mail", "E-mail"},
     {"www", "Сайт", "Web site"},
+    {"valid_till", "Действует до", "Valid till"},
+    {"brand", "Марка", "Brand"},
+    {"year", "Год выпуска", "Year"},
+    {"mileage", "Пробег", "Mileage"},
+    {"volume", "Объём", "Volume"},
+    {"min_lot", "Минимальная партия", "Minimum lot"},
+    {"delivery", "Доставка", "Delivery"},
+    {"capacity", "Грузоподъёмность", "Capacity"},
+    {"route", "Маршрут", "Route"},
+    {"area", "Площадь", "Area"},
+    {"address", "Адрес", "Address"},
+    {"site", "Сайт", "Web site"},
+    {"staff", "Сотрудники", "Staff"},
+    {"payback", "Окупаемость", "Payback"},
 };
 
 std::string L(const std::string &lng, const char *key)
@@ -118,7 +136,8 @@ h1{font-size:18px;margin:4px 0 12px;color:#223a55}h2{font-size:15px;margin:18px 
 .ad .pic img{width:100px;height:80px;object-fit:cover;border-radius:4px;border:1px solid #ccd}
 .ad .nopic{width:100px;height:80px;background:#e3e8ee;border-radius:4px;color:#8795a5;display:flex;align-items:center;justify-content:center;font-size:11px}
 .ad h3{margin:0 0 3px;font-size:14px}.ad .meta{color:#6b7a8a;font-size:11px;margin-bottom:5px}
-.ad .price{font-weight:bold;color:#b4481a}.ad .text{margin:4px 0}
+.ad .price{font-weight:bold;color:#b4481a}
+.deal{font-size:10px;font-weight:normal;padding:1px 5px;border-radius:3px;color:#fff;background:#3f8f4f;vertical-align:middle}.deal.d2{background:#b07a1a}.ad .text{margin:4px 0}
 .ad table.fields{font-size:11px;color:#445}.ad table.fields td{padding:0 8px 0 0}
 .ad .actions a{margin-right:12px;font-size:12px}
 .cats{columns:2;background:#fff;border:1px solid #d5dde6;border-radius:6px;padding:10px 18px}
@@ -371,8 +390,9 @@ TBoard::TPageRequest TBoard::ReadPage(const httplib::Request &request)
     std::string type = ToLower(request.get_header_value("Content-Type"));
     if (request.method == "POST" && type.find("multipart/") == std::string::npos)
         page.Body = ParseForm(request.body);
-    if (auto lng = FindField(page.Query, "lng"))
-        page.Lng = *lng == "ru" || lng->empty() ? "ru" : "en";
+    // Scripts the client calls without lng follow the web view's language.
+    std::string lng = FindField(page.Query, "lng").value_or(ToLower(request.get_header_value("Accept-Language")).substr(0, 2));
+    page.Lng = lng == "en" ? "en" : "ru";
     if (auto gmt = FindField(page.Query, "GMT"))
         page.Gmt = static_cast<int>(ParseInt(*gmt, -24 * 60, 24 * 60).value_or(0));
     if (auto p = FindField(page.Query, "page"))
@@ -467,17 +487,24 @@ std::string TBoard::AdvertCard(const TPageRequest &page, std::int64_t advertId)
             + "\" target=\"_blank\"><img src=\"ui/pre" + id + "_1.jpg\" alt=\"\"></a>";
     else
         html += "<div class=\"nopic\">" + HtmlEscape(L(lng, "photos")) + ": 0</div>";
-    html += "<div class=\"body\"><h3>" + HtmlEscape(title) + "</h3>";
-    html += "<div class=\"meta\">" + HtmlEscape(TabPath(tab, lng)) + " · " + FormatTime(created, page.Gmt) + " · <a href=\"info:"
+    std::string deal = FirstValue(advertId, {"id_deal"});
+    std::string badge = deal == "1" ? L(lng, "deal_offer") : deal == "2" ? L(lng, "deal_request") : std::string();
+    html += "<div class=\"body\"><h3>" + (badge.empty() ? std::string() : "<span class=\"deal d" + deal + "\">" + HtmlEscape(badge) + "</span> ")
+        + HtmlEscape(title) + "</h3>";
+    std::string location = FirstValue(advertId, {"location", "city"});
+    html += "<div class=\"meta\">" + HtmlEscape(TabPath(tab, lng)) + " · " + (location.empty() ? std::string() : HtmlEscape(location) + " · ")
+        + FormatTime(created, page.Gmt) + " · <a href=\"info:"
         + ownerId + "\" target=\"_blank\">" + HtmlEscape(company.empty() ? fio : company + " (" + fio + ")") + "</a>";
     if (www.rfind("http://", 0) == 0)
         html += " · <a href=\"" + HtmlEscape(www) + "\" target=\"_blank\">" + HtmlEscape(www.substr(7)) + "</a>";
     html += "</div>";
     std::string price = FirstValue(advertId, {"price", "cost"});
     if (!price.empty()) {
-        std::string currency = FirstValue(advertId, {"currency"});
+        std::string currency = FirstValue(advertId, {"id_currency", "currency"});
+        bool negotiable = FirstValue(advertId, {"negotiable"}) == "Y";
         html += "<div><span class=\"price\">" + HtmlEscape(L(lng, "price")) + ": " + HtmlEscape(price)
-            + (currency.empty() ? "" : " " + HtmlEscape(currency)) + "</span> <a href=\"hint:"
+            + (currency.empty() ? "" : " " + HtmlEscape(currency)) + "</span>"
+            + (negotiable ? " " + HtmlEscape(L(lng, "negotiable")) : std::string()) + " <a href=\"hint:"
             + HtmlEscape(L(lng, "price_hint")) + "\" target=\"_blank\">(?)</a></div>";
     }
     html += "<div class=\"text\">" + HtmlText(text) + "</div>";
@@ -485,15 +512,19 @@ std::string TBoard::AdvertCard(const TPageRequest &page, std::int64_t advertId)
     // Other fields the form sent, shown as they are.
     TStatement fields = FDb.Prepare("SELECT name, value FROM advert_fields WHERE advert = ? AND value <> ''"
                                     " AND name NOT IN ('title','name','caption','subject','header','text','description',"
-                                    "'descr','body','content','price','cost','currency','id_advert') ORDER BY pos");
+                                    "'descr','body','content','price','cost','currency','id_currency','negotiable','location','city')"
+                                    " AND value <> 'N' ORDER BY pos");
     fields.Bind(1, advertId);
     std::string rows;
     while (fields.Step()) {
         std::string name = fields.Text(0);
         std::string lowered = ToLower(name);
-        if (lowered.find("foto") != std::string::npos || lowered.find("photo") != std::string::npos)
+        // Ids mean something only with the client's lists; pictures show as pictures.
+        if (lowered.rfind("id_", 0) == 0 || lowered.find("foto") != std::string::npos || lowered.find("photo") != std::string::npos
+            || lowered.find("image") != std::string::npos)
             continue;
-        rows += "<tr><td>" + HtmlEscape(name) + "</td><td>" + HtmlText(fields.Text(1)) + "</td></tr>";
+        std::string value = fields.Text(1);
+        rows += "<tr><td>" + HtmlEscape(L(lng, name.c_str())) + "</td><td>" + (value == "Y" ? std::string("✓") : HtmlText(value)) + "</td></tr>";
     }
     if (!rows.empty())
         html += "<table class=\"fields\">" + rows + "</table>";
@@ -541,19 +572,55 @@ std::string TBoard::AdvertList(TPageRequest &page, const std::string &mode, std:
         where += " AND a.id IN (SELECT advert FROM favourites WHERE user_id = ?)";
         args.push_back(std::to_string(userId));
     }
-    // Filters: every other query key with a value narrows the list to adverts whose field of
-    // that name contains the value; "N", "0" and empty values mean "no choice" in the forms.
+    // Filters of the search form (they travel in the address). Empty values, "0" and "N"
+    // select nothing; "keywords" looks in title and text; "with_photo" wants pictures;
+    // "date_from" a date on or after; "<field>_from", "<field>_to" and "<field>_max" bound a
+    // number; "id_..." fields and "Y" ticks match exactly; any other field contains the value.
     static const std::set<std::string> Reserved = {"mode", "id_tab", "lng", "page", "app", "GMT", "id_advert", "add",
                                                    "th_type", "logout"};
-    static const std::set<std::string> TextKeys = {"q", "query", "search", "keyword", "keywords", "text", "title"};
+    static const std::set<std::string> TextKeys = {"q", "query", "search", "keyword", "keywords"};
+    auto endsWith = [](const std::string &text, const char *tail) {
+        size_t n = std::strlen(tail);
+        return text.size() > n && text.compare(text.size() - n, n, tail) == 0;
+    };
+    const std::string numericField = " AND EXISTS (SELECT 1 FROM advert_fields f WHERE f.advert = a.id AND f.name = ?"
+                                     " AND f.value <> '' AND CAST(replace(f.value, ',', '.') AS REAL) ";
     int filters = 0;
     for (const auto &[name, value] : page.Query) {
-        if (Reserved.count(name) || value.empty() || value == "N" || value == "0" || filters >= 12)
+        if (Reserved.count(name) || value.empty() || value == "N" || value == "0" || filters >= 20)
             continue;
         ++filters;
         if (TextKeys.count(name)) {
             where += " AND (instr(lower(a.title), lower(?)) > 0 OR instr(lower(a.text), lower(?)) > 0)";
             args.push_back(value);
+            args.push_back(value);
+        } else if (name == "with_photo") {
+            where += " AND EXISTS (SELECT 1 FROM pictures p WHERE p.set_id = a.picture_set)";
+        } else if (name == "date_from") {
+            // "yyyy:mm:dd" with whatever separator the client's system uses.
+            auto y = ParseInt(value.substr(0, 4), 1900, 9999);
+            auto m = value.size() >= 7 ? ParseInt(value.substr(5, 2), 1, 12) : std::nullopt;
+            auto d = value.size() >= 10 ? ParseInt(value.substr(8, 2), 1, 31) : std::nullopt;
+            if (y && m && d) {
+                char date[16];
+                std::snprintf(date, sizeof date, "%04d-%02d-%02d", static_cast<int>(*y), static_cast<int>(*m), static_cast<int>(*d));
+                where += " AND a.created >= CAST(strftime('%s', ?) AS INTEGER)";
+                args.push_back(date);
+            }
+        } else if (endsWith(name, "_from") || endsWith(name, "_to") || endsWith(name, "_max")) {
+            size_t cut = name.rfind('_');
+            std::string number = value;
+            std::replace(number.begin(), number.end(), ',', '.');
+            char *end = nullptr;
+            double bound = std::strtod(number.c_str(), &end);
+            if (end == number.c_str() || *end != '\0')
+                continue;
+            where += numericField + (endsWith(name, "_from") ? ">= CAST(? AS REAL))" : "<= CAST(? AS REAL))");
+            args.push_back(name.substr(0, cut));
+            args.push_back(std::to_string(bound));
+        } else if (name.rfind("id_", 0) == 0 || value == "Y") {
+            where += " AND EXISTS (SELECT 1 FROM advert_fields f WHERE f.advert = a.id AND f.name = ? AND f.value = ?)";
+            args.push_back(name);
             args.push_back(value);
         } else {
             where += " AND EXISTS (SELECT 1 FROM advert_fields f WHERE f.advert = a.id AND f.name = ?"
@@ -715,8 +782,9 @@ void TBoard::TheardsPage(const httplib::Request &request, httplib::Response &res
         " (SELECT count(*) FROM messages m WHERE m.theard = t.id AND m.author <> ? AND m.is_read = 0),"
         " coalesce((SELECT max(created) FROM messages m WHERE m.theard = t.id), t.created) AS last"
         " FROM theards t" + where + " ORDER BY last DESC, t.id DESC LIMIT ? OFFSET ?");
-    int index = 1;
-    st.Bind(index++, page.User->Id).Bind(index++, page.User->Id);
+    st.Bind(1, page.User->Id);
+    st.Bind(2, page.User->Id);
+    int index = 3;
     for (const std::string &arg : args)
         st.Bind(index++, std::string_view(arg));
     st.Bind(index++, static_cast<std::int64_t>(paging.PageSize));
@@ -954,7 +1022,8 @@ void TBoard::AddOrEditAdvert(const httplib::Request &request, httplib::Response 
             advertId = *id;
             notice = "edited";
         } else {
-            if (page.TabId == 0 || TabName(page.TabId, "ru").empty() && TabName(page.TabId, "en").empty())
+            bool known = std::any_of(FTabs.begin(), FTabs.end(), [&page](const TBoardTab &t) { return t.Id == page.TabId; });
+            if (!known)
                 return fail("no_category", 400);
             FDb.Prepare("INSERT INTO adverts(owner, id_tab, created, updated) VALUES(?, ?, ?, ?)")
                 .Bind(1, page.User->Id)
@@ -1275,7 +1344,7 @@ void TBoard::UserInfo(const httplib::Request &request, httplib::Response &respon
 {
     TFormFields query = ParseForm(QueryOf(request.target));
     auto id = ParseInt(FindField(query, "info_id_user").value_or(""), 1, INT64_MAX);
-    std::string lng = FindField(query, "lng").value_or("ru") == "en" ? "en" : "ru";
+    std::string lng = FindField(query, "lng").value_or(ToLower(request.get_header_value("Accept-Language")).substr(0, 2)) == "en" ? "en" : "ru";
     if (!id || !MemberById(*id)) {
         SendXml(response, "<data/>\n", 404);
         return;
@@ -1367,9 +1436,30 @@ void TBoard::Register(httplib::Server &server)
             }
         };
     };
+    // Form posts are read through a content reader: the library's own reading refuses
+    // form-encoded bodies above 8 KB, shorter than a long advert or message.
+    auto post = [this, wrap](THandler handler) {
+        return [handler, wrap](const httplib::Request &request, httplib::Response &response, const httplib::ContentReader &reader) {
+            std::string body;
+            bool fits = reader([&body](const char *data, size_t length) {
+                if (body.size() + length > MaxBodyBytes)
+                    return false;
+                body.append(data, length);
+                return true;
+            });
+            if (!fits) {
+                response.status = 413;
+                response.set_content("request too large\n", "text/plain");
+                return;
+            }
+            httplib::Request copy = request;
+            copy.body = std::move(body);
+            wrap(handler)(copy, response);
+        };
+    };
     auto both = [&](const char *path, THandler handler) {
         server.Get(path, wrap(handler));
-        server.Post(path, wrap(handler));
+        server.Post(path, post(handler));
     };
     both("/check_server.php", &TBoard::CheckServer);
     both("/main.php", &TBoard::MainPage);
@@ -1391,10 +1481,10 @@ void TBoard::Register(httplib::Server &server)
     both("/edit_load.php", &TBoard::EditLoad);
     server.Post("/uploadimage.php", wrap(&TBoard::UploadImage));
     both("/mail.php", &TBoard::Mail);
-    server.Post("/newmail.php", wrap(&TBoard::NewMail));
-    server.Post("/newtheard.php", wrap(&TBoard::NewTheard));
+    server.Post("/newmail.php", post(&TBoard::NewMail));
+    server.Post("/newtheard.php", post(&TBoard::NewTheard));
     both("/user_info.php", &TBoard::UserInfo);
-    server.Post("/sendfriend/send.php", wrap(&TBoard::SendFriend));
+    server.Post("/sendfriend/send.php", post(&TBoard::SendFriend));
     both("/abuse.php", &TBoard::Abuse);
     server.Get(R"(/ui/(pre)?([0-9]{1,18})_([0-9]{1,2})\.jpg)", wrap(&TBoard::Picture));
 }
@@ -1444,6 +1534,26 @@ void TBoard::SetCheckMode(const std::string &mode, const std::string &url)
     FDb.SetSetting("check_url", mode == "other" ? url : "");
 }
 
+std::int64_t TBoard::AddMember(const std::string &login, const std::string &password, const std::string &fio,
+                              const std::string &company)
+{
+    if (login.empty() || login.size() > 40 || login.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_.-") != std::string::npos)
+        throw EBoardError("a login is 1 to 40 of a-z, 0-9, _ . -");
+    if (password.size() < 6 || password.size() > 1000)
+        throw EBoardError("a password has 6 to 1000 bytes");
+    if (!IsValidUtf8(fio) || !IsValidUtf8(company) || fio.size() > 300 || company.size() > 300)
+        throw EBoardError("the name and company are UTF-8 texts of at most 300 bytes");
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw EBoardError("out of memory while hashing the password");
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FDb.QueryInt("SELECT 1 FROM users WHERE login = ?", {login}))
+        throw EBoardError("the login " + login + " is taken");
+    FDb.Prepare("INSERT INTO users(login, pwhash, fio, company) VALUES(?, ?, ?, ?)")
+        .Bind(1, std::string_view(login)).Bind(2, std::string_view(hash)).Bind(3, std::string_view(fio)).Bind(4, std::string_view(company)).Run();
+    return FDb.LastInsertId();
+}
+
 std::int64_t TBoard::PostMessage(const std::string &login, std::int64_t theard, const std::string &text)
 {
     std::lock_guard<std::mutex> lock(FLock);
@@ -1466,6 +1576,8 @@ void TBoard::PublishUpdate(const std::string &channel, const std::string &stamp,
 {
     if (!IsValidChannel(channel))
         throw EBoardError("unknown channel: " + channel + " (user or test)");
+    if (stamp.empty() || stamp.size() > 64 || stamp.find_first_of("\r\n") != std::string::npos)
+        throw EBoardError("a stamp is one line of at most 64 characters");
     for (const std::string &code : languages)
         if (code.empty() || code.size() > 8 || code.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos)
             throw EBoardError("a language is a lower-case code such as ru: " + code);

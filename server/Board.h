@@ -68,6 +68,8 @@ public:
                        const std::vector<std::string> &languages,
                        const std::vector<std::pair<std::string, std::string>> &packages);
     void SetCheckMode(const std::string &mode, const std::string &url);
+    std::int64_t AddMember(const std::string &login, const std::string &password, const std::string &fio,
+                           const std::string &company);
 
     static bool IsValidChannel(const std::string &channel);
     static bool IsValidPackageName(const std::string &name);

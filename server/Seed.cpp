@@ -128,7 +128,13 @@ const TOffer Bodies[] = {
      "Interested in regular deliveries, volume negotiable.\nPlease write through the board."},
 };
 
-const char *const Cities[] = {"Москва", "Санкт-Петербург", "Munich", "Hamburg", "Казань", "Riga"};
+struct TCity
+{
+    const char *Name, *Region;
+};
+
+const TCity CitiesRu[] = {{"Москва", "77"}, {"Санкт-Петербург", "78"}, {"Казань", "16"}};
+const TCity CitiesEn[] = {{"Munich", ""}, {"Hamburg", ""}, {"Berlin", ""}};
 }
 
 void TBoard::Seed(const TSeedOptions &seed)
@@ -203,13 +209,20 @@ void TBoard::Seed(const TSeedOptions &seed)
                 FDb.Prepare("UPDATE adverts SET picture_set = ? WHERE id = ?").Bind(1, setId).Bind(2, advert).Run();
                 set = std::to_string(setId);
             }
+            const TCity &city = (ru ? CitiesRu : CitiesEn)[static_cast<size_t>(serial / 2) % 3];
+            // The names the installation data's advert forms post.
             TFormFields fields = {{"title", title},
-                                  {"text", ru ? body.Ru : body.En},
+                                  {"id_deal", serial % 3 == 2 ? "2" : "1"},
+                                  {"id_country", ru ? "643" : "276"},
+                                  {"id_region", city.Region},
+                                  {"location", city.Name},
                                   {"price", std::to_string(1000 + (serial * 7919) % 90000)},
-                                  {"currency", ru ? "RUB" : "EUR"},
-                                  {"city", Cities[static_cast<size_t>(serial) % std::size(Cities)]}};
+                                  {"id_currency", ru ? "RUB" : "EUR"},
+                                  {"negotiable", serial % 2 ? "Y" : "N"},
+                                  {"phone", ru ? "+7 495 000-11-22" : "+49 89 0000 1122"},
+                                  {"text", ru ? body.Ru : body.En}};
             if (!set.empty())
-                fields.emplace_back("foto", set);
+                fields.emplace_back("images", set);
             StoreAdvert(advert, fields);
             FDb.Prepare("UPDATE adverts SET updated = ? WHERE id = ?").Bind(1, created).Bind(2, advert).Run();
         }

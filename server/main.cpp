@@ -46,6 +46,8 @@ Usage:
   qmboard check-mode --db FILE self | other URL | nometa | fail
       How check_server.php answers: with this server's address, with URL, without a
       "server" meta, or with an HTTP 503 failure.
+  qmboard add-member --db FILE --login LOGIN [--fio NAME] [--company NAME]
+      Adds a member; the password is read from the first line of standard input.
   qmboard keygen --secret FILE --public FILE
       Writes a new Ed25519 key pair as hexadecimal text (the public key is the value for
       QM_UPDATE_PUBLIC_KEY / UpdatePublicKey).
@@ -207,6 +209,17 @@ int Run(const TArgs &args)
             throw EBoardError("check-mode takes self, other URL, nometa or fail");
         TBoard board(args.Require("db"), SeedOptions(args));
         board.SetCheckMode(args.Positional[0], args.Positional.size() > 1 ? args.Positional[1] : "");
+        return 0;
+    }
+    if (c == "add-member") {
+        std::string password;
+        std::getline(std::cin, password);
+        if (!password.empty() && password.back() == '\r')
+            password.pop_back();
+        TBoard board(args.Require("db"), SeedOptions(args));
+        std::int64_t id = board.AddMember(args.Require("login"), password, args.Get("fio"), args.Get("company"));
+        sodium_memzero(password.data(), password.size());
+        std::printf("member %lld added\n", static_cast<long long>(id));
         return 0;
     }
     if (c == "keygen") {

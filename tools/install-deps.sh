@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev qt6-tools-dev libqt6svg6-dev
-  libgl1-mesa-dev libzip-dev libsodium-dev qtkeychain-qt6-dev libcpp-httplib-dev libsqlite3-dev
+  libgl1-mesa-dev libzip-dev libsodium-dev libjpeg-dev qtkeychain-qt6-dev libcpp-httplib-dev libsqlite3-dev
   zip unzip python3 xvfb xauth x11-utils imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
   fonts-dejavu-core fonts-liberation curl tzdata
   fontconfig

@@ -1,6 +1,7 @@
 // The library's only export. Everything the client does happens inside this call.
 
 #include "AppHost.h"
+#include "main/Form1.h"
 #include "core/Log.h"
 #include "launcher/Boundary.h"
 #include "platform/Instance.h"
@@ -79,15 +80,6 @@ void LogStep(const char *step)
     Log::Write(QStringLiteral("Run: ") + QLatin1String(step));
 }
 
-QWidget *CreateScaffoldWindow()
-{
-    auto *window = new QWidget;
-    window->setWindowTitle(QStringLiteral("Quillmart"));
-    window->resize(800, 600);
-    window->show();
-    return window;
-}
-
 void RunClient(QmHost *host, Instance::TNamedBlock &form, Instance::TWakeReceiver &wake)
 {
     // Qt removes its own options from the list it is given; the host's list stays as it was.
@@ -99,7 +91,7 @@ void RunClient(QmHost *host, Instance::TNamedBlock &form, Instance::TWakeReceive
     TApplication application(argc, argv.data());
     LogStep("application created");
 
-    QPointer<QWidget> mainWindow = CreateScaffoldWindow();
+    QPointer<QWidget> mainWindow = CreateMainWindows();
     LogStep("windows created");
     if (!AppHost::HasWakeHandler())
         AppHost::SetWakeHandler([mainWindow] { AppHost::BringToFront(mainWindow); });

@@ -228,8 +228,6 @@ QImage RenderWindow(const TSkin &skin, const QString &skinName)
             g.drawText(box.adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u25BE"));
             x += 200;
         }
-        const TIconParam &pages = skin.IconParams.Find(QStringLiteral("Help"));
-        Q_UNUSED(pages);
         g.setPen(mailLook.FontColor);
         g.drawText(QRect(x + 4, in.top(), 80, in.height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Show"));
     }

@@ -1,5 +1,6 @@
 #include "common/SkinFrame.h"
 #include "common/SkinPanel.h"
+#include "common/SkinToolButton.h"
 #include "skin/Skin.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ private slots:
     void PanelTakesSkin();
     void PanelPaintsAndRaisesOnPaint();
     void FramePaintsAndDrags();
+    void ToolButtonDrawsItsState();
 };
 
 void TSkinWidgetsTest::PanelTakesSkin_data()
@@ -118,6 +120,31 @@ void TSkinWidgetsTest::FramePaintsAndDrags()
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 60), window.mapToGlobal(QPointF(100, 60)), Qt::LeftButton,
                       Qt::LeftButton, {});
     QVERIFY(!static_cast<QObject *>(frame)->eventFilter(&window, &press));
+}
+
+void TSkinWidgetsTest::ToolButtonDrawsItsState()
+{
+    TSkin skin;
+    TIconParam &strip = const_cast<TIconParam &>(skin.IconParams.Find(QStringLiteral("Pages")));
+    strip.IconWidth = strip.IconHeight = 20;
+    strip.IconCount = 1;
+    strip.Pieces.resize(1);
+    const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::gray};
+    for (int s = 0; s < 4; ++s) {
+        strip.Pieces[0][size_t(s)] = QImage(20, 20, QImage::Format_ARGB32_Premultiplied);
+        strip.Pieces[0][size_t(s)].fill(colors[s]);
+    }
+    TSkinToolButton button(QStringLiteral("Pages"), 0, nullptr, &skin);
+    button.resize(20, 20);
+    button.setCheckable(true);
+    QCOMPARE(button.grab().toImage().pixelColor(1, 1), QColor(Qt::red));
+    button.setChecked(true);
+    QCOMPARE(button.grab().toImage().pixelColor(1, 1), QColor(Qt::blue));
+    button.setChecked(false);
+    button.ForceChecked = true;
+    QCOMPARE(button.grab().toImage().pixelColor(1, 1), QColor(Qt::blue));
+    button.setEnabled(false);
+    QCOMPARE(button.grab().toImage().pixelColor(1, 1), QColor(Qt::gray));
 }
 
 QTEST_MAIN(TSkinWidgetsTest)

@@ -51,6 +51,7 @@ void THttpWebView::Navigate(const QString &url, const QByteArray &postData, cons
         FReply->deleteLater();
     }
     LastUrl = url;
+    Requested.append(url);
     QNetworkRequest request(QUrl::fromEncoded(url.toUtf8()));
     // Extra headers arrive as "Name: value" lines, whatever the line ends.
     for (const QByteArray &line : extraHeaders.split('\n')) {
@@ -66,11 +67,14 @@ void THttpWebView::Navigate(const QString &url, const QByteArray &postData, cons
         if (FReply == reply)
             FReply = nullptr;
         Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError) {
+        const QByteArray body = reply->readAll();
+        // Like a browser, an HTTP error that brings a page shows that page; only a failed
+        // connection or an empty error answer is a failed navigation.
+        if (reply->error() != QNetworkReply::NoError && (Status == 0 || body.isEmpty())) {
             RaiseNavigateError(reply->url().toString(), reply->errorString());
             return;
         }
-        Body = reply->readAll();
+        Body = body;
         FMeta = ParseMeta(Body);
         RaiseNavigateComplete();
     });

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 class QNetworkReply;
 
@@ -14,8 +15,6 @@ class QNetworkReply;
 // drive the core against a running server.
 class THttpWebView : public QObject, public IWebView
 {
-    Q_OBJECT
-
 public:
     void Navigate(const QString &url, const QByteArray &postData = {}, const QByteArray &extraHeaders = {}) override;
     bool IsBusy() const override { return !FReply.isNull(); }
@@ -26,6 +25,7 @@ public:
     // The meta elements of an HTML text, in document order.
     static TMetaBlock ParseMeta(const QByteArray &html);
 
+    QStringList Requested; // every address asked for, in order
     QByteArray Body;  // of the last loaded page
     int Status = 0;   // HTTP status of the last loaded page
     QString LastUrl;  // as requested

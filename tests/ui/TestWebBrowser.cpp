@@ -5,6 +5,7 @@
 #include "main/WebBrowser.h"
 
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -55,6 +56,8 @@ private:
 
 void TestWebBrowser::initTestCase()
 {
+    // Settings and the web profile go to the test locations, not the user's own.
+    QStandardPaths::setTestModeEnabled(true);
     FServer.Route("/page", [](const THttpFixture::TRequestSeen &) -> QByteArray {
         return "<html><head><meta name=\"pagenum\" content=\"3\"><meta charset=\"utf-8\">"
                "<meta name=\"user\" content=\"J&amp;J &lt;Ltd&gt;\"><meta name=\"empty\">"
@@ -226,6 +229,9 @@ void TestWebBrowser::textsForScriptsAndToolTips()
     QFETCH(QString, text);
     QFETCH(QString, tip);
     QCOMPARE(TWebBrowser::ToolTipHtml(text), tip);
+    // What the engine hands the view as its tool tip is shown escaped.
+    FBrowser->View()->setToolTip(text);
+    QCOMPARE(FBrowser->View()->toolTip(), tip);
     // The literal reads back as exactly the text in the page's own script engine.
     QCOMPARE(RunScript(*FBrowser, QStringLiteral("(") + TWebBrowser::JsString(text) + QStringLiteral(")")).toString(), text);
 }

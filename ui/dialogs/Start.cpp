@@ -1,5 +1,6 @@
 #include "Start.h"
 
+#include "ui/AppHost.h"
 #include "core/Globals.h"
 #include "core/Log.h"
 #include "core/Request.h"
@@ -66,9 +67,19 @@ void TStart::Timer1Timer()
 void TStart::Button1Click()
 {
     setUpdatesEnabled(false);
-    Log::Write(QStringLiteral("start: main window start-up"));
-    FOwner->FormCreate();
-    FOwner->CreateMenu();
+    try {
+        Log::Write(QStringLiteral("start: main window start-up"));
+        FOwner->FormCreate();
+        FOwner->CreateMenu();
+    } catch (const std::exception &error) {
+        // Without its settings, texts or menu the client would run half-built: say why and end.
+        setUpdatesEnabled(true);
+        hide();
+        AppHost::ReportError(error);
+        close();
+        FOwner->Quit();
+        return;
+    }
     PauseWithEvents(StartWaits().Pause);
     setUpdatesEnabled(true);
     FOwner->setUpdatesEnabled(false);

@@ -1,8 +1,8 @@
 #include "Form1.h"
 
 #include "LinkLabel.h"
-#include "MainWindowPanel.h"
-#include "SkinToolButton.h"
+#include "ui/common/SkinPanel.h"
+#include "ui/common/SkinToolButton.h"
 #include "MailNotifier1.h"
 #include "Navigation.h"
 #include "PageToolBar.h"
@@ -26,6 +26,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -34,8 +35,10 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -50,6 +53,21 @@ namespace
 {
 TForm1 *TheMainForm = nullptr;
 
+// A separator of a skinned tool bar: a one-pixel frame around its bounds.
+class TToolSeparator : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
 // Page set-up values of the embedded browser; kept in the client's own settings.
 QSettings PageSetupSettings()
 {
@@ -59,7 +77,8 @@ QSettings PageSetupSettings()
 QBoxLayout *PaddedLayout(QBoxLayout::Direction direction, QWidget *panel)
 {
     auto *layout = new QBoxLayout(direction, panel);
-    layout->setContentsMargins(10, 10, 10, 10);
+    // The panel's own contents margins carry the skin's padding.
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return layout;
 }
@@ -100,17 +119,25 @@ TForm1::~TForm1()
         TheMainForm = nullptr;
 }
 
-QWidget *TForm1::MakePanel(const char *name, TAlign align, QWidget *parent)
+TSkinPanel *TForm1::MakePanel(const char *name, TAlign align, QWidget *parent)
 {
-    return new TMainWindowPanel(name, align, parent);
+    auto *panel = new TSkinPanel(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->Align = align;
+    return panel;
 }
 
 QToolButton *TForm1::MakeButton(QToolBar *bar, const char *name, const char *section, int imageIndex, int tag, bool checkable)
 {
-    auto *button = new TSkinToolButton(name, QLatin1String(section), imageIndex, bar);
+    QToolButton *button = imageIndex < 0 ? static_cast<QToolButton *>(new TToolSeparator(bar))
+                                         : new TSkinToolButton(QLatin1String(section), imageIndex, bar);
+    if (imageIndex < 0)
+        button->setFixedWidth(8);
+    button->setObjectName(QLatin1String(name));
     button->setProperty("tag", tag);
     button->setCheckable(checkable);
-    bar->addWidget(button);
+    // A tool bar shows and hides its widgets through their actions.
+    FBarActions.insert(button, bar->addWidget(button));
     return button;
 }
 
@@ -160,20 +187,15 @@ void TForm1::CreateLayout()
     HelpToolBar = new QToolBar(HelpPanel);
     HelpToolBar->setObjectName(QStringLiteral("HelpToolBar"));
     ToolButton9 = MakeButton(HelpToolBar, "ToolButton9", "Help", 0, 9);
-    static_cast<TSkinToolButton *>(ToolButton9)->TextKey = QStringLiteral("help_1");
+    static_cast<TSkinToolButton *>(ToolButton9)->DrawText = true;
     PaddedLayout(QBoxLayout::LeftToRight, HelpPanel)->addWidget(HelpToolBar);
     left->addWidget(HelpPanel);
 
     CategoryPanel = MakePanel("CategoryPanel", TAlign::Top, t);
     CategoryPanel->setFixedHeight(56);
-    CategoryLabel = new QLabel(CategoryPanel);
-    CategoryLabel->setObjectName(QStringLiteral("CategoryLabel"));
-    CategoryLabel->setTextFormat(Qt::PlainText);
-    CategoryLabel->setAlignment(Qt::AlignCenter);
-    QFont bold = CategoryLabel->font();
+    QFont bold = CategoryPanel->font();
     bold.setBold(true);
-    CategoryLabel->setFont(bold);
-    PaddedLayout(QBoxLayout::LeftToRight, CategoryPanel)->addWidget(CategoryLabel);
+    CategoryPanel->setFont(bold);
     left->addWidget(CategoryPanel);
 
     TabPanel = MakePanel("TabPanel", TAlign::Client, t);
@@ -188,7 +210,7 @@ void TForm1::CreateLayout()
     ToolButton8 = MakeButton(ScrollToolBar, "ToolButton8", "Scrolls", 1, 0);
     ToolButton7->setEnabled(false);
     ToolButton8->setEnabled(false);
-    PaddedLayout(QBoxLayout::LeftToRight, ScrollPanel)->addWidget(ScrollToolBar, 0, Qt::AlignCenter);
+    PaddedLayout(QBoxLayout::LeftToRight, ScrollPanel)->addWidget(ScrollToolBar, 0, Qt::AlignTop | Qt::AlignHCenter);
     left->addWidget(ScrollPanel);
 
     BottomPanel = MakePanel("BottomPanel", TAlign::Bottom, t);
@@ -213,13 +235,11 @@ void TForm1::CreateLayout()
     ToolButton2 = MakeButton(MainToolBar, "ToolButton2", "Icons", 1, 0);
     ToolButton3 = MakeButton(MainToolBar, "ToolButton3", "Icons", -1, 0);
     ToolButton3->setEnabled(false);
-    static_cast<TSkinToolButton *>(ToolButton3)->Separator = true;
     ToolButton4 = MakeButton(MainToolBar, "ToolButton4", "Icons", 2, 1, true);
     ToolButton5 = MakeButton(MainToolBar, "ToolButton5", "Icons", 3, 2, true);
     ToolButton6 = MakeButton(MainToolBar, "ToolButton6", "Icons", 4, 3, true);
     Spl1 = MakeButton(MainToolBar, "Spl1", "Icons", -1, 0);
     Spl1->setEnabled(false);
-    static_cast<TSkinToolButton *>(Spl1)->Separator = true;
     Mail = MakeButton(MainToolBar, "Mail", "Icons", 5, 4);
     TntToolButton2 = MakeButton(MainToolBar, "TntToolButton2", "Icons", 6, 0);
     FModeGroup = new QButtonGroup(this);
@@ -259,7 +279,7 @@ void TForm1::CreateLayout()
     LoginToolBar->setFixedWidth(47);
     LogIn = MakeButton(LoginToolBar, "LogIn", "Icons", 7, 5);
     LogOut = MakeButton(LoginToolBar, "LogOut", "Icons", 8, 6);
-    LogOut->setVisible(false);
+    SetButtonVisible(LogOut, false);
     loginRow->addWidget(LoginToolBar);
     mainRow->addWidget(LoginPanel);
     right->addWidget(MainPanel);
@@ -326,6 +346,10 @@ void TForm1::CreateLayout()
         bar->setMovable(false);
         bar->setFloatable(false);
         bar->setContextMenuPolicy(Qt::PreventContextMenu);
+        // The skin's button sizes are the whole bar: no frame, margin or gap of the style.
+        bar->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"));
+        bar->layout()->setContentsMargins(0, 0, 0, 0);
+        bar->layout()->setSpacing(0);
     }
 
     Timer1 = new QTimer(this);
@@ -384,9 +408,17 @@ void TForm1::PreCreate()
     new TStart(this);
 }
 
+void TForm1::ShowMaximisedOnScreen()
+{
+    // Without a window manager a maximise request does nothing; take the work area instead.
+    if (const QScreen *where = screen())
+        setGeometry(where->availableGeometry());
+    showMaximized();
+}
+
 void TForm1::ShowStarted()
 {
-    showMaximized();
+    ShowMaximisedOnScreen();
     Log::Write(QStringLiteral("start: main window shown"));
 }
 
@@ -403,10 +435,16 @@ void TForm1::ChangeMode(int tag)
     }
 }
 
+void TForm1::SetButtonVisible(QToolButton *button, bool visible)
+{
+    if (QAction *action = FBarActions.value(button))
+        action->setVisible(visible);
+}
+
 void TForm1::HandleLogin()
 {
-    LogIn->setVisible(false);
-    LogOut->setVisible(true);
+    SetButtonVisible(LogIn, false);
+    SetButtonVisible(LogOut, true);
     TntLabel2->setText(Request()->UserName);
     TntLabel2->setEnabled(true);
     Request()->Navigate();
@@ -415,7 +453,7 @@ void TForm1::HandleLogin()
 void TForm1::HandleLogout()
 {
     LogIn->setVisible(true);
-    LogOut->setVisible(false);
+    SetButtonVisible(LogOut, false);
     ToolButton4->setChecked(true);
     TntLabel2->clear();
     TntLabel2->setEnabled(false);
@@ -465,12 +503,13 @@ void TForm1::ApplyTexts()
     FindText = UiText(QStringLiteral("find"));
     TntLabel2->setToolTip(UiText(QStringLiteral("edit")));
     TntToolButton2->setToolTip(UiText(QStringLiteral("friend")));
-    CategoryLabel->setText(UiText(QStringLiteral("category")));
+    CategoryPanel->SetCaption(UiText(QStringLiteral("category")));
     MailButton->setText(UiText(QStringLiteral("show")));
     TrayMenuOptionsItem->setText(UiText(QStringLiteral("tray_sets")));
     TrayMenuExitItem->setText(UiText(QStringLiteral("tray_exit")));
     N4->setText(UiText(QStringLiteral("wb_copy")));
     N5->setText(UiText(QStringLiteral("wb_selectall")));
+    ToolButton9->setText(UiText(QStringLiteral("help_1")));
     // Tool tips are shown as plain text whatever the table holds.
     for (QWidget *widget : {static_cast<QWidget *>(ToolButton1), static_cast<QWidget *>(ToolButton2),
                             static_cast<QWidget *>(ToolButton4), static_cast<QWidget *>(ToolButton5),
@@ -482,17 +521,13 @@ void TForm1::ApplyTexts()
     Navigation->FillMailLists();
 }
 
-void TForm1::HandleTabsChange()
-{
-    Navigation->HandleTabsChange();
-}
 
 void TForm1::CoolTrayIcon1Click()
 {
     if (!Ready)
         return;
     if (isHidden())
-        showMaximized();
+        ShowMaximisedOnScreen();
     raise();
     activateWindow();
 }

@@ -3,6 +3,7 @@
 #include "skin/SkinPanelLook.h"
 
 #include <QMainWindow>
+#include <QHash>
 #include <QPixmap>
 
 #include <functional>
@@ -21,6 +22,7 @@ class QToolBar;
 class QToolButton;
 class TCategoryGrid;
 class TLinkLabel;
+class TSkinPanel;
 class TMenuDataList;
 class TNavigation;
 class TStart;
@@ -39,24 +41,23 @@ public:
 
     // ---- controls, by their names
     QFrame *Bevel8 = nullptr;
-    QWidget *LeftPanel = nullptr;
+    TSkinPanel *LeftPanel = nullptr;
     QWidget *t = nullptr;
-    QWidget *LogoPanel = nullptr;
+    TSkinPanel *LogoPanel = nullptr;
     QLabel *Image1 = nullptr;
-    QWidget *HelpPanel = nullptr;
+    TSkinPanel *HelpPanel = nullptr;
     QToolBar *HelpToolBar = nullptr;
     QToolButton *ToolButton9 = nullptr;
-    QWidget *CategoryPanel = nullptr;
-    QLabel *CategoryLabel = nullptr; // the heading text of CategoryPanel
-    QWidget *TabPanel = nullptr;
+    TSkinPanel *CategoryPanel = nullptr;
+    TSkinPanel *TabPanel = nullptr;
     TCategoryGrid *CategoryGrid = nullptr;
-    QWidget *ScrollPanel = nullptr;
+    TSkinPanel *ScrollPanel = nullptr;
     QToolBar *ScrollToolBar = nullptr;
     QToolButton *ToolButton7 = nullptr;
     QToolButton *ToolButton8 = nullptr;
-    QWidget *BottomPanel = nullptr;
+    TSkinPanel *BottomPanel = nullptr;
     QWidget *m = nullptr;
-    QWidget *MainPanel = nullptr;
+    TSkinPanel *MainPanel = nullptr;
     QToolBar *MainToolBar = nullptr;
     QToolButton *ToolButton1 = nullptr;
     QToolButton *ToolButton2 = nullptr;
@@ -73,17 +74,17 @@ public:
     QToolBar *LoginToolBar = nullptr;
     QToolButton *LogIn = nullptr;
     QToolButton *LogOut = nullptr;
-    QWidget *CaptionPanel = nullptr;
+    TSkinPanel *CaptionPanel = nullptr;
     QLabel *Caption = nullptr;
     QLabel *Caption2 = nullptr;
     QLabel *FoundLabel = nullptr;
-    QWidget *MailPanel = nullptr;
+    TSkinPanel *MailPanel = nullptr;
     QComboBox *ThCombo = nullptr;
     QComboBox *TabsCombo = nullptr;
     QPushButton *MailButton = nullptr;
-    QWidget *WBPanel = nullptr;
+    TSkinPanel *WBPanel = nullptr;
     TWebBrowser *Webbrowser1 = nullptr;
-    QWidget *PagePanel = nullptr;
+    TSkinPanel *PagePanel = nullptr;
     QToolBar *PageToolBar = nullptr;
 
     QMenu *TntPopupMenu1 = nullptr;
@@ -150,8 +151,10 @@ public:
     // Hook of "inet_set" when the options dialog is absent (tests record it).
     std::function<void()> OnInetSettings;
 
-    // The printer with the page set-up applied (header, footer, margins from the settings).
+    // The printer with the page set-up applied (margins from the settings).
     void ApplyPageSetup(QPrinter &printer) const;
+    // Prints the shown page with the set-up's header and footer; done runs afterwards.
+    void PrintWithHeader(QPrinter *printer, const std::function<void(bool)> &done);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -160,14 +163,16 @@ protected:
 private:
     void CreateLayout();
     void CreateMenus();
-    QWidget *MakePanel(const char *name, TAlign align, QWidget *parent);
+    TSkinPanel *MakePanel(const char *name, TAlign align, QWidget *parent);
     QToolButton *MakeButton(QToolBar *bar, const char *name, const char *section, int imageIndex, int tag,
                             bool checkable = false);
     void LoadLogos();
+    void ShowMaximisedOnScreen();
+    void SetButtonVisible(QToolButton *button, bool visible);
     void SetGifPlaying(bool playing);
-    void PrintWithHeader(QPrinter *printer, const std::function<void(bool)> &done);
 
     QButtonGroup *FModeGroup = nullptr;
+    QHash<QWidget *, QAction *> FBarActions;
     QMovie *FGifMovie = nullptr;
     QByteArray FGifData;
     class QBuffer *FGifBuffer = nullptr;

@@ -4,18 +4,16 @@
 #include "Form1.h"
 #include "LinkCommands.h"
 #include "MailFilter.h"
-#include "MainWindowPanel.h"
 #include "PageToolBar.h"
 #include "UiText.h"
 #include "WebBrowser.h"
 #include "core/Request.h"
+#include "ui/common/SkinPanel.h"
 #include "ui/dialogs/FormOferta.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QMouseEvent>
 #include <QPainter>
 
 TNavigation::TNavigation(TForm1 &form)
@@ -33,21 +31,12 @@ TNavigation::TNavigation(TForm1 &form)
     FPageBar = qobject_cast<TPageToolBar *>(form.PageToolBar);
     FMailFilter = new TMailFilter(form.ThCombo, form.TabsCombo, form.MailButton, this);
 
-    form.LeftPanel->installEventFilter(this);
+    form.LeftPanel->OnPaint = [this](QPainter &painter) { LeftPanelPaint(painter); };
+    connect(form.LeftPanel, &TSkinPanel::Clicked, this, &TNavigation::LeftPanelClick);
     form.LeftPanel->setCursor(Qt::PointingHandCursor);
 
     FLinks = new TLinkCommands(form.Webbrowser1, form.MainPanel, this);
     LinkOpeners().ShowOffer = [&form] { ShowOffer(&form); };
-}
-
-void TNavigation::AttachCore()
-{
-    if (TRequest *request = Request()) {
-        request->OnServerResolved = [this] {
-            FGrid->PageCheck();
-            FForm.update();
-        };
-    }
 }
 
 void TNavigation::UpdatePageBar()
@@ -106,32 +95,8 @@ QVector<QPoint> TNavigation::StripArrow(int x0, int panelHeight, bool columnShow
 
 void TNavigation::LeftPanelPaint(QPainter &painter)
 {
-    QWidget *strip = FForm.LeftPanel;
-    int x0 = 10;
-    QColor color = strip->palette().color(QPalette::WindowText);
-    if (auto *panel = qobject_cast<TMainWindowPanel *>(strip)) {
-        x0 = panel->Look().Padding.left();
-        color = panel->Look().FontColor;
-    }
-    painter.setPen(color);
+    TSkinPanel *strip = FForm.LeftPanel;
+    painter.setPen(strip->FontColor());
     // isVisibleTo: the column counts as shown while the whole window is still hidden.
-    painter.drawPoints(StripArrow(x0, strip->height(), FForm.t->isVisibleTo(&FForm)));
-}
-
-bool TNavigation::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == FForm.LeftPanel) {
-        if (event->type() == QEvent::Paint) {
-            // The arrow goes on top of the panel's own painting, so that runs first.
-            static_cast<QObject *>(FForm.LeftPanel)->event(event);
-            QPainter painter(FForm.LeftPanel);
-            LeftPanelPaint(painter);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease
-                   && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            LeftPanelClick();
-        }
-    }
-    return QObject::eventFilter(watched, event);
+    painter.drawPoints(StripArrow(strip->Padding().left(), strip->height(), FForm.t->isVisibleTo(&FForm)));
 }

@@ -28,9 +28,6 @@ public:
     TMailFilter *MailFilter() const { return FMailFilter; }
     TLinkCommands *Links() const { return FLinks; }
 
-    // Once the core exists: the end of the server selection repaints the list's buttons.
-    void AttachCore();
-
     // Page load, steps 2 and 5: the page bar mirrors the page; the found-rows label.
     void UpdatePageBar();
     void UpdateFoundLabel();
@@ -45,9 +42,6 @@ public:
     void LeftPanelPaint(QPainter &painter);
     // The pixels of the strip's arrow: pointing left while the column is shown.
     static QVector<QPoint> StripArrow(int x0, int panelHeight, bool columnShown);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TForm1 &FForm;

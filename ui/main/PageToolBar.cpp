@@ -3,7 +3,7 @@
 #include "SkinButton.h"
 #include "core/Request.h"
 #include "skin/Skin.h"
-#include "MainWindowPanel.h"
+#include "ui/common/SkinPanel.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -232,8 +232,8 @@ void TPageToolBar::PageResize()
     if (!panel)
         return;
     int top = 10;
-    if (auto *skinned = qobject_cast<TMainWindowPanel *>(panel))
-        top = skinned->Look().Padding.top();
+    if (auto *skinned = qobject_cast<TSkinPanel *>(panel))
+        top = skinned->Padding().top();
     else if (panel->layout())
         top = panel->layout()->contentsMargins().top();
     move(qRound(panel->width() / 2.0 - width() / 2.0), top);

@@ -237,6 +237,9 @@ void TWebBrowser::ReadMeta(quint64 generation)
                                      FMeta.append({items.at(0).toString(), items.at(1).toString()});
                              }
                              FBusy = false;
+                             Log::Write(QStringLiteral("web view: meta block read, %1 entries, %2")
+                                            .arg(FMeta.size())
+                                            .arg(FPage->url().toString(QUrl::RemoveQuery)));
                              // The handlers may navigate or wait; never inside the engine's callback,
                              // and from a timer for the reason given above.
                              QTimer::singleShot(1, this, [this, generation] {

@@ -248,11 +248,11 @@ void PaintPanel(QPainter &g, const TSkinIni &ini, const QString &section, const 
         g.drawLine(QPointF(card.left() + radius, card.top() + 1), QPointF(card.right() - radius, card.top() + 1));
     }
     g.setRenderHint(QPainter::Antialiasing, false);
+    // A divider between joined panels: drawn in the edge slice only, so it stretches across.
     if (divider.contains(QLatin1Char('b')))
-        g.fillRect(QRect(piece.left() + pl, piece.bottom(), 10, 1), p.RowLine.isValid() ? Mix(p.Line, fill, 0.3) : p.Line);
+        g.fillRect(QRect(piece.left() + pl, piece.bottom(), 10, 1), Mix(p.Line, fill, 0.3));
     if (divider.contains(QLatin1Char('t')))
         g.fillRect(QRect(piece.left() + pl, piece.top(), 10, 1), Mix(p.Line, fill, 0.3));
-    // Open sides must match the inner colour exactly where the slices meet.
     g.restore();
 }
 
