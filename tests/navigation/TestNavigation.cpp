@@ -39,18 +39,15 @@ constexpr int SubHeight = 15;
 struct TCoreFixture
 {
     TFakeWebView View;
-    TSkin Skin;
-    TTabs Tabs;
     TRequest Core;
+    TSkin &Skin = *Core.Skin;
+    TTabs &Tabs = *Core.Tabs;
 
     TCoreFixture()
     {
         Skin.TabParams.Levels[0].Height = TopHeight;
         Skin.TabParams.Levels[1].Height = SubHeight;
         Skin.TabParams.Levels[2].Height = 12;
-        Tabs.Skin = &Skin;
-        Core.Skin = &Skin;
-        Core.Tabs = &Tabs;
         Core.BaseUrl = QStringLiteral("http://127.0.0.1:8080/");
         Core.Lang = QStringLiteral("en");
         Core.AdvertsPerPage = 20;
