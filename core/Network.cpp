@@ -125,6 +125,8 @@ TNetwork::TResult TNetwork::Get(const QUrl &url, QIODevice &sink, qint64 maxByte
         Log::Write(QStringLiteral("GET %1").arg(url.toString(QUrl::RemoveUserInfo)));
 
     QNetworkRequest request(url);
+    if (!FAcceptLanguage.isEmpty())
+        request.setRawHeader("Accept-Language", FAcceptLanguage.toLatin1());
     QNetworkReply *reply = Manager().get(request);
     QEventLoop loop;
     QTimer idle;

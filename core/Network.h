@@ -51,6 +51,9 @@ public:
     // Application-wide proxy: an empty address means direct connections. Local addresses
     // (loopback, localhost, names without a dot) always go direct.
     void SetProxy(const TProxySettings &proxy);
+    // Sent as Accept-Language with every download, like the web view's pages.
+    void SetAcceptLanguage(const QString &code) { FAcceptLanguage = code; }
+    const QString &AcceptLanguage() const { return FAcceptLanguage; }
 
     int IdleTimeout() const { return FIdleTimeoutMs; }
     void SetIdleTimeout(int ms) { FIdleTimeoutMs = ms; }
@@ -64,4 +67,5 @@ private:
     TNetwork() = default;
     QNetworkAccessManager *FManager = nullptr;
     int FIdleTimeoutMs = DefaultIdleTimeoutMs;
+    QString FAcceptLanguage;
 };

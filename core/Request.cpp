@@ -1,6 +1,7 @@
 #include "Request.h"
 
 #include "Globals.h"
+#include "Network.h"
 #include "WebView.h"
 #include "config/Data.h"
 #include "config/Tabs.h"
@@ -55,6 +56,16 @@ void TRequest::AttachBrowser(IWebView *browser)
     Browser = browser;
     if (Browser)
         Browser->OnNavigateComplete = [this] { ReadPageMeta(); };
+    ApplyPageLanguage();
+}
+
+void TRequest::ApplyPageLanguage()
+{
+    if (Lang.isEmpty())
+        return;
+    TNetwork::Instance().SetAcceptLanguage(Lang);
+    if (Browser)
+        Browser->SetPageLanguage(Lang);
 }
 
 void TRequest::ApplyCommandLine(const QStringList &arguments)

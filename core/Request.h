@@ -101,6 +101,8 @@ public:
     // timerOwner: the main window, which owns the notifier timer.
     void Start(QObject *timerOwner = nullptr);
     void AttachBrowser(IWebView *browser);
+    // Hands Lang to the web view and the downloads as the language of the pages.
+    void ApplyPageLanguage();
     // The command-line words "test2", "cat1", "tray" (exact, any order; other arguments ignored).
     void ApplyCommandLine(const QStringList &arguments);
 

@@ -40,6 +40,7 @@ void TRequest::OpenLanguageArchive()
 void TRequest::SetLanguage(const QString &code)
 {
     Lang = code;
+    ApplyPageLanguage();
     if (LanguageArchive)
         LanguageArchive->Close();
     OpenLanguageArchive();

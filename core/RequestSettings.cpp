@@ -79,6 +79,7 @@ void TRequest::LoadParams()
     const QDomDocument document = LoadMainXml(ParamsEntry);
     const QDomElement params = ParamsElement(document);
     Lang = Text(params, QStringLiteral("lng"));
+    ApplyPageLanguage();
     AdvertsPerPage = Integer(params, QStringLiteral("advapp"));
     ThreadsPerPage = Integer(params, QStringLiteral("mailapp"));
     FontName = Text(params, QStringLiteral("font"));
@@ -162,10 +163,19 @@ void TRequest::SetFont(const QString &name)
 
 void TRequest::SetSkin(const QString &name)
 {
-    SkinName = name;
+    // A skin that does not load must not become the setting, or the next start would fail
+    // on it; the skin object keeps the previous skin in force.
+    const QString previous = SkinName;
+    SkinName = name; // before the load: its change notification rebuilds the menu ticks
+    if (Skin) {
+        try {
+            Skin->Load(name);
+        } catch (...) {
+            SkinName = previous;
+            throw;
+        }
+    }
     SaveParam(QStringLiteral("skin_name"), name);
-    if (Skin)
-        Skin->Load(name); // raises the skin's OnChange, on which the main window repaints
 }
 
 void TRequest::SetPageSize(int count)

@@ -27,6 +27,9 @@ public:
     // Inserts a local style sheet, handed over as text, into the loaded page.
     virtual void AddStyleSheet(const QString &css) = 0;
     virtual void ApplyProxy(const TProxySettings &proxy) = 0;
+    // The client's language, sent as Accept-Language: the scripts requested without lng
+    // (the home page, the server check) answer in it.
+    virtual void SetPageLanguage(const QString &code) { Q_UNUSED(code); }
     virtual bool CanFocus() const { return false; }
     virtual void Focus() {}
 

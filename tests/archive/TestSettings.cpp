@@ -6,7 +6,9 @@
 #include "Request.h"
 #include "TempAppDir.h"
 #include "platform/SecretStore.h"
+#include "skin/Skin.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QNetworkProxyFactory>
@@ -89,11 +91,14 @@ private slots:
     void saveParamAppendsMissingKey();
     void saveParamKeepsTextOfSingleByteFiles();
     void settersStoreTheirKeys();
+    void skinThatDoesNotLoadIsNotStored();
     void shippedSettingsLoad();
 
 private:
     void WriteParams(const QByteArray &xml);
     QString FileValue(const QString &key);
+    // Copies the build's default skin into the test's program folder under another name.
+    void InstallBuiltSkin(const QString &name);
 
     std::unique_ptr<TTempAppDir> FDir;
     std::unique_ptr<TRequest> FRequest;
@@ -123,6 +128,16 @@ void TestSettings::cleanup()
     SetSecretStore(nullptr);
     QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
     FDir.reset();
+}
+
+void TestSettings::InstallBuiltSkin(const QString &name)
+{
+    const QString from = QStringLiteral(QM_APPDIR_BUILD "skins/default/");
+    const QString to = AppDir + QStringLiteral("skins/") + name + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(to));
+    for (const QString &file : QDir(from).entryList(QDir::Files))
+        QVERIFY(QFile::copy(from + file, to + file));
+    FRequest->Skin->SetBaseDir(AppDir);
 }
 
 void TestSettings::WriteParams(const QByteArray &xml)
@@ -338,6 +353,7 @@ void TestSettings::settersStoreTheirKeys()
     int fontChanges = 0;
     FRequest->OnFontChange = [&]() { ++fontChanges; };
     FRequest->SetFont(QStringLiteral("Liberation Serif"));
+    InstallBuiltSkin(QStringLiteral("green"));
     FRequest->SetSkin(QStringLiteral("green"));
     FRequest->SetCountry(QStringLiteral("12"));
     FRequest->SetRegion(QStringLiteral("0"));
@@ -352,6 +368,17 @@ void TestSettings::settersStoreTheirKeys()
     QCOMPARE(next.RegionId, QStringLiteral("0"));
     QCOMPARE(next.CurrencyId, QStringLiteral("5"));
     QCOMPARE(next.Location, QStringLiteral("Новгород"));
+}
+
+void TestSettings::skinThatDoesNotLoadIsNotStored()
+{
+    FRequest->LoadParams();
+    InstallBuiltSkin(QStringLiteral("green"));
+    FRequest->SetSkin(QStringLiteral("green"));
+    QDir(AppDir).mkpath(QStringLiteral("skins/broken")); // no skin.ini, no picture
+    QVERIFY_THROWS_EXCEPTION(EQuillmartError, FRequest->SetSkin(QStringLiteral("broken")));
+    QCOMPARE(FRequest->SkinName, QStringLiteral("green"));
+    QCOMPARE(FileValue(QStringLiteral("skin_name")), QStringLiteral("green"));
 }
 
 void TestSettings::shippedSettingsLoad()

@@ -143,7 +143,8 @@ private slots:
         TClient client(FBase);
         client.Core.BeginServerSelection();
         QTRY_VERIFY_WITH_TIMEOUT(ServerResolved && !client.View.IsBusy() && client.View.LastUrl.endsWith("main.php"), 30000);
-        QTRY_COMPARE(client.Meta("caption"), QString::fromUtf8("Деловая доска Quillmart")); // main.php takes no language
+        // main.php carries no lng: the page follows the client's language through Accept-Language.
+        QTRY_COMPARE(client.Meta("caption"), QStringLiteral("Quillmart business board"));
         QCOMPARE(client.Core.BaseUrl, FBase);
         QCOMPARE(client.Events.count("resolved"), 1);
         QCOMPARE(client.View.Requested.size(), checks + 1);

@@ -53,6 +53,8 @@ void THttpWebView::Navigate(const QString &url, const QByteArray &postData, cons
     LastUrl = url;
     Requested.append(url);
     QNetworkRequest request(QUrl::fromEncoded(url.toUtf8()));
+    if (!Language.isEmpty())
+        request.setRawHeader("Accept-Language", Language.toLatin1());
     // Extra headers arrive as "Name: value" lines, whatever the line ends.
     for (const QByteArray &line : extraHeaders.split('\n')) {
         const QByteArray trimmed = line.trimmed();

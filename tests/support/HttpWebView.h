@@ -21,12 +21,14 @@ public:
     TMetaBlock MetaBlock() const override { return FMeta; }
     void AddStyleSheet(const QString &) override {}
     void ApplyProxy(const TProxySettings &) override {}
+    void SetPageLanguage(const QString &code) override { Language = code; }
 
     // The meta elements of an HTML text, in document order.
     static TMetaBlock ParseMeta(const QByteArray &html);
 
     QStringList Requested; // every address asked for, in order
     QByteArray Body;  // of the last loaded page
+    QString Language; // sent as Accept-Language
     int Status = 0;   // HTTP status of the last loaded page
     QString LastUrl;  // as requested
 

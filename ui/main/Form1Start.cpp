@@ -321,17 +321,7 @@ void TForm1::MenuItemClick(const QString &command)
     } else if (command.contains(QLatin1String("skin_set_"))) {
         TDrawingSuspended suspended(this);
         TRequest *request = Request();
-        const QString previous = request->SkinName;
-        const QString name = command.mid(9);
-        // The setting first, so the rebuilt menu ticks the new skin; a skin that fails to
-        // load leaves the previous one in force and in the settings.
-        request->SetSkin(name);
-        try {
-            request->Skin->Load(name);
-        } catch (...) {
-            request->SetSkin(previous);
-            throw;
-        }
+        request->SetSkin(command.mid(9));
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     } else if (command == QLatin1String("close"))
         Quit();

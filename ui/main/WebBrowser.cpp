@@ -266,6 +266,11 @@ void TWebBrowser::ApplyProxy(const TProxySettings &proxy)
         FProfile->setHttpUserAgent(proxy.UserAgent);
 }
 
+void TWebBrowser::SetPageLanguage(const QString &code)
+{
+    FProfile->setHttpAcceptLanguage(code);
+}
+
 bool TWebBrowser::CanFocus() const
 {
     return isVisible() && isEnabled();

@@ -53,6 +53,7 @@ public:
     TMetaBlock MetaBlock() const override;
     void AddStyleSheet(const QString &css) override;
     void ApplyProxy(const TProxySettings &proxy) override;
+    void SetPageLanguage(const QString &code) override;
     bool CanFocus() const override;
     void Focus() override;
 
