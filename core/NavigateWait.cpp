@@ -23,6 +23,10 @@ bool NavigateWait(IWebView &view, const QString &url, int timeoutMs, const QByte
     while (view.FinishedNavigations() == before) {
         if (deadline.hasExpired())
             return false;
+        // A coarse timer may fire a little before the deadline; without a new one the wait
+        // below would block until some other event came, possibly never.
+        if (!wake.isActive())
+            wake.start(qMax<qint64>(1, deadline.remainingTime()));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;

@@ -4,6 +4,8 @@
 #include "ui/common/SkinPanel.h"
 #include "ui/common/SkinToolButton.h"
 #include "MailNotifier1.h"
+#include "Navigation.h"
+#include "PageToolBar.h"
 #include "UiText.h"
 #include "WebBrowser.h"
 #include "core/Globals.h"
@@ -39,7 +41,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -108,6 +109,7 @@ TForm1::TForm1()
     setFont(formFont);
     CreateLayout();
     CreateMenus();
+    Navigation = new TNavigation(*this);
     PreCreate();
 }
 
@@ -335,9 +337,9 @@ void TForm1::CreateLayout()
 
     PagePanel = MakePanel("PagePanel", TAlign::Bottom, m);
     PagePanel->setFixedHeight(56);
-    PageToolBar = new QToolBar(PagePanel);
-    PageToolBar->setObjectName(QStringLiteral("PageToolBar"));
-    PaddedLayout(QBoxLayout::LeftToRight, PagePanel)->addWidget(PageToolBar, 0, Qt::AlignCenter);
+    // Placed by the bar itself: centred, below the panel's top padding.
+    PageToolBar = new TPageToolBar(PagePanel);
+    PaddedLayout(QBoxLayout::LeftToRight, PagePanel);
     right->addWidget(PagePanel);
 
     for (QToolBar *bar : {HelpToolBar, ScrollToolBar, MainToolBar, LoginToolBar, PageToolBar}) {
@@ -464,6 +466,7 @@ void TForm1::HandlePageLoaded()
     const bool mail = threads && !request->UserName.isEmpty() && request->PageInfoValid;
     // The layout keeps MailPanel directly below CaptionPanel.
     MailPanel->setVisible(mail);
+    Navigation->UpdatePageBar();
     const bool lists = request->PageInfoValid && !threads;
     for (QToolButton *button : {ToolButton1, ToolButton2, ToolButton4, ToolButton5, ToolButton6})
         button->setEnabled(lists);
@@ -473,6 +476,7 @@ void TForm1::HandlePageLoaded()
     case 3: ToolButton6->setChecked(true); break;
     default: break;
     }
+    Navigation->UpdateFoundLabel();
 }
 
 void TForm1::HandleLanguageChange()
@@ -514,6 +518,7 @@ void TForm1::ApplyTexts()
                             static_cast<QWidget *>(TntLabel2), static_cast<QWidget *>(TntToolButton2)}) {
         widget->setToolTip(TWebBrowser::ToolTipHtml(widget->toolTip()));
     }
+    Navigation->FillMailLists();
 }
 
 

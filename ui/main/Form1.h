@@ -17,13 +17,14 @@ class QMovie;
 class QPrinter;
 class QPushButton;
 class QSystemTrayIcon;
-class QTableWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TCategoryGrid;
 class TLinkLabel;
 class TSkinPanel;
 class TMenuDataList;
+class TNavigation;
 class TStart;
 class TWebBrowser;
 
@@ -49,7 +50,7 @@ public:
     QToolButton *ToolButton9 = nullptr;
     TSkinPanel *CategoryPanel = nullptr;
     TSkinPanel *TabPanel = nullptr;
-    QTableWidget *CategoryGrid = nullptr;
+    TCategoryGrid *CategoryGrid = nullptr;
     TSkinPanel *ScrollPanel = nullptr;
     QToolBar *ScrollToolBar = nullptr;
     QToolButton *ToolButton7 = nullptr;
@@ -97,6 +98,9 @@ public:
     QTimer *Timer1 = nullptr;
     QTimer *PageDownTimer = nullptr;
     QTimer *PageUpTimer = nullptr;
+
+    // Category list, page bar, mail filter and the pages' link commands.
+    TNavigation *Navigation = nullptr;
 
     bool Ready = false;
     QPixmap TrayLogo;

@@ -1,6 +1,9 @@
 // The main window's start-up, its reaction to skin, font and language, and its menus.
 #include "Form1.h"
 
+#include "CategoryGrid.h"
+#include "Navigation.h"
+
 #include "ui/common/SkinPanel.h"
 #include "ui/common/SkinToolButton.h"
 #include "UiText.h"
@@ -95,15 +98,7 @@ void TForm1::FormCreate()
     if (QFile::exists(AppDir + QStringLiteral("product.ini")))
         Product() = TProductSettings::Load(AppDir);
 
-    CategoryGrid = new QTableWidget(0, 1, TabPanel);
-    CategoryGrid->setObjectName(QStringLiteral("CategoryGrid"));
-    CategoryGrid->horizontalHeader()->hide();
-    CategoryGrid->verticalHeader()->hide();
-    CategoryGrid->setShowGrid(false);
-    CategoryGrid->setFrameShape(QFrame::NoFrame);
-    CategoryGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    CategoryGrid->horizontalHeader()->setStretchLastSection(true);
-    TabPanel->layout()->addWidget(CategoryGrid);
+    // CategoryGrid was put into TabPanel with the rest of the navigation (TNavigation).
 
     auto *engine = new TEngine;
     SetEngine(engine);
@@ -119,6 +114,7 @@ void TForm1::FormCreate()
     request->OnCaption = [this](int label, const QString &text) { (label == 2 ? Caption2 : Caption)->setText(text); };
     request->OnServerResolved = [this] {
         Log::Write(QStringLiteral("main window: server chosen %1").arg(Request()->BaseUrl));
+        CategoryGrid->PageCheck();
         update();
     };
     request->QuitApplication = [this] { Quit(); };
@@ -156,6 +152,7 @@ void TForm1::HandleSkinChange()
     const TIconParam &pages = skin.IconParams.Find(QStringLiteral("Pages"));
     SetButtonsSize(PageToolBar, pages.IconWidth, pages.IconHeight);
     PageToolBar->setFixedSize(17 * pages.IconWidth + 24, pages.IconHeight);
+    Navigation->HandleSkinChange();
     const TIconParam &help = skin.IconParams.Find(QStringLiteral("Help"));
     SetButtonsSize(HelpToolBar, help.IconWidth, help.IconHeight);
     HelpToolBar->setFixedHeight(help.IconHeight);
@@ -179,10 +176,8 @@ void TForm1::HandleSkinChange()
     categoryFont.setBold(true);
     CategoryPanel->setFont(categoryFont);
     auto colourOf = [](TSkinPanel *panel) { return panel->Color(); };
-    if (CategoryGrid) {
-        SetBarColour(CategoryGrid, colourOf(TabPanel));
-        CategoryGrid->setColumnWidth(0, CategoryGrid->width());
-    }
+    // One column as wide as the list: the rows are drawn across its whole width.
+    SetBarColour(CategoryGrid, colourOf(TabPanel));
     SetBarColour(HelpToolBar, colourOf(HelpPanel));
     for (QWidget *bar : {static_cast<QWidget *>(MainToolBar), LoginPanel, static_cast<QWidget *>(LoginToolBar)})
         SetBarColour(bar, colourOf(MainPanel));
@@ -371,7 +366,5 @@ void TForm1::MenuItemClick(const QString &command)
 
 void TForm1::HandleTabsChange()
 {
-    // The category list draws the rows itself; it only needs to know they changed.
-    if (CategoryGrid)
-        CategoryGrid->viewport()->update();
+    Navigation->HandleTabsChange();
 }

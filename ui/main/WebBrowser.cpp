@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -119,6 +120,10 @@ TWebBrowser::TWebBrowser(QWidget *parent, QWebEngineProfile *profile)
     FStack->setCurrentWidget(FView);
 
     connect(FPage, &QWebEnginePage::loadStarted, this, [this] { FBusy = true; });
+    connect(FPage, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            FLoadingUrl = info.url();
+    });
     connect(FPage, &QWebEnginePage::loadFinished, this, &TWebBrowser::HandleLoadFinished);
     connect(FPage, &QWebEnginePage::renderProcessTerminated, this, &TWebBrowser::HandleRenderProcessTerminated);
     connect(FView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -194,13 +199,21 @@ QUrl TWebBrowser::Url() const
 
 void TWebBrowser::HandleLoadFinished(bool ok)
 {
+    // A command link refused by the page ends as a failed load; the page shown is untouched
+    // and no navigation failed (the server selection must not move on because of it).
+    if (!ok && !TWebPage::IsWebScheme(FLoadingUrl.scheme())) {
+        FBusy = false;
+        return;
+    }
     const quint64 generation = ++FGeneration;
     if (!ok) {
         FMeta.clear();
         FBusy = false;
         const QString url = FPage->requestedUrl().toString();
         Log::Write(QStringLiteral("web view: navigation failed: %1").arg(url));
-        QTimer::singleShot(0, this, [this, url] {
+        // From a timer, not a posted event: the handlers may wait for another page, and a
+        // wait entered while posted events are delivered keeps the engine's work from running.
+        QTimer::singleShot(1, this, [this, url] {
             if (OnDocumentComplete)
                 OnDocumentComplete();
             RaiseNavigateError(url, QStringLiteral("The page could not be loaded."));
@@ -227,8 +240,9 @@ void TWebBrowser::ReadMeta(quint64 generation)
                              Log::Write(QStringLiteral("web view: meta block read, %1 entries, %2")
                                             .arg(FMeta.size())
                                             .arg(FPage->url().toString(QUrl::RemoveQuery)));
-                             // The handlers may navigate or wait; never inside the engine's callback.
-                             QTimer::singleShot(0, this, [this, generation] {
+                             // The handlers may navigate or wait; never inside the engine's callback,
+                             // and from a timer for the reason given above.
+                             QTimer::singleShot(1, this, [this, generation] {
                                  if (generation != FGeneration)
                                      return;
                                  if (OnDocumentComplete)

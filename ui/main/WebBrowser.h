@@ -104,4 +104,5 @@ private:
     bool FBusy = false;
     quint64 FGeneration = 0; // ties a meta read to the navigation that asked for it
     QUrl FLastUrl;
+    QUrl FLoadingUrl; // of the load in progress, as the engine started it
 };
