@@ -184,8 +184,8 @@ void TestMainWindow::initTestCase()
     for (const char *script : {"/index.php", "/cat2.php", "/mail.php", "/login.php", "/logout.php", "/profile.php",
                                "/help/index.php", "/"})
         FServer.Route(script, page);
-    Product().DefaultServer = FServer.Base();
-    Product().ServerCandidates = QStringList{FServer.Base(), FServer.Base(), FServer.Base()};
+    Product().DefaultServer = FServer.BaseUrl();
+    Product().ServerCandidates = QStringList{FServer.BaseUrl(), FServer.BaseUrl(), FServer.BaseUrl()};
     StartWaits().Splash = 10;
     StartWaits().Pause = 10;
 }

@@ -81,7 +81,7 @@ void TestWebBrowser::initTestCase()
 void TestWebBrowser::metaBlockOfEachPage()
 {
     int before = FCompletions;
-    FBrowser->Navigate(FServer.Base() + QStringLiteral("page"));
+    FBrowser->Navigate(FServer.BaseUrl() + QStringLiteral("page"));
     QVERIFY(FBrowser->IsBusy());
     QVERIFY(WaitComplete(*FBrowser, FCompletions, before));
     const IWebView::TMetaBlock expected{{QStringLiteral("pagenum"), QStringLiteral("3")},
@@ -91,7 +91,7 @@ void TestWebBrowser::metaBlockOfEachPage()
     QCOMPARE(FBrowser->MetaBlock(), expected);
 
     before = FCompletions;
-    FBrowser->Navigate(FServer.Base() + QStringLiteral("other"));
+    FBrowser->Navigate(FServer.BaseUrl() + QStringLiteral("other"));
     QVERIFY(WaitComplete(*FBrowser, FCompletions, before));
     QCOMPARE(FBrowser->MetaBlock(), (IWebView::TMetaBlock{{QStringLiteral("pagenum"), QStringLiteral("4")}}));
     QCOMPARE(FCompletions, before + 1);
@@ -120,7 +120,7 @@ void TestWebBrowser::postBodyAndHeaders()
     QFETCH(QByteArray, extra);
     FServer.Seen.clear();
     const int before = FCompletions;
-    FBrowser->Navigate(FServer.Base() + QStringLiteral("echo"), body, headers);
+    FBrowser->Navigate(FServer.BaseUrl() + QStringLiteral("echo"), body, headers);
     QVERIFY(WaitComplete(*FBrowser, FCompletions, before));
     QVERIFY(!FServer.Seen.isEmpty());
     const THttpFixture::TRequestSeen &seen = FServer.Seen.first();
@@ -133,7 +133,7 @@ void TestWebBrowser::postBodyAndHeaders()
 void TestWebBrowser::styleSheetStaysText()
 {
     int before = FCompletions;
-    FBrowser->Navigate(FServer.Base() + QStringLiteral("other"));
+    FBrowser->Navigate(FServer.BaseUrl() + QStringLiteral("other"));
     QVERIFY(WaitComplete(*FBrowser, FCompletions, before));
     const QString css = QStringLiteral("body{color:rgb(1, 2, 3)}</style><script>window.injected=1</script>\"');x");
     FBrowser->AddStyleSheet(css);
@@ -158,7 +158,7 @@ void TestWebBrowser::clientCommandsAreRefused()
     QFETCH(QString, link);
     QFETCH(QString, expected);
     int before = FCompletions;
-    FBrowser->Navigate(FServer.Base() + QStringLiteral("page"));
+    FBrowser->Navigate(FServer.BaseUrl() + QStringLiteral("page"));
     QVERIFY(WaitComplete(*FBrowser, FCompletions, before));
     QList<QUrl> asked;
     FBrowser->Page()->OnNewWindow = [&](const QUrl &url) { asked.append(url); };
@@ -198,7 +198,7 @@ void TestWebBrowser::failedNavigationIsReported()
 void TestWebBrowser::deadRenderProcessOffersReload()
 {
     int before = FCompletions;
-    FBrowser->Navigate(FServer.Base() + QStringLiteral("other"));
+    FBrowser->Navigate(FServer.BaseUrl() + QStringLiteral("other"));
     QVERIFY(WaitComplete(*FBrowser, FCompletions, before));
     QSignalSpy ended(FBrowser->Page(), &QWebEnginePage::renderProcessTerminated);
     FBrowser->Page()->triggerAction(QWebEnginePage::NoWebAction);
@@ -209,7 +209,7 @@ void TestWebBrowser::deadRenderProcessOffersReload()
     auto *reload = FBrowser->findChild<QWidget *>(QStringLiteral("CrashReloadButton"));
     QVERIFY(reload && reload->isVisible());
     before = FCompletions;
-    FBrowser->Navigate(FServer.Base() + QStringLiteral("page"));
+    FBrowser->Navigate(FServer.BaseUrl() + QStringLiteral("page"));
     QVERIFY(!FBrowser->CrashNoticeVisible());
     QVERIFY(WaitComplete(*FBrowser, FCompletions, before));
     QCOMPARE(FBrowser->MetaBlock().value(0).second, QStringLiteral("3"));
