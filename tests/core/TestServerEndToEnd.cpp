@@ -2,6 +2,7 @@
 #include "core/Product.h"
 #include "core/Request.h"
 
+#include "BoardServer.h"
 #include "HttpWebView.h"
 
 #include <QtTest>
@@ -15,20 +16,11 @@ class TestServerEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir FDir;
-    QProcess FServer;
+    std::unique_ptr<TBoardServer> FServer;
     QString FBase;
-    const QString FBoard = QStringLiteral(QM_BINARY_DIR "/server/qmboard");
     const QString FDead = QStringLiteral("http://127.0.0.1:1/"); // nothing listens there
 
-    void RunBoard(const QStringList &arguments)
-    {
-        QProcess board;
-        board.start(FBoard, arguments);
-        QVERIFY(board.waitForFinished(30000));
-        QVERIFY2(board.exitCode() == 0, board.readAllStandardError().constData());
-    }
-    void CheckMode(const QStringList &mode) { RunBoard(QStringList{"check-mode", "--db", FDir.filePath("board.db")} + mode); }
+    void CheckMode(const QStringList &mode) { QVERIFY2(FServer->Control(QStringList{"check-mode"} + mode), qPrintable(FServer->Error())); }
 
     // A client on the board with a web view that fetches over HTTP.
     struct TClient
@@ -93,22 +85,13 @@ private slots:
     void initTestCase()
     {
         qputenv("TZ", "Europe/Moscow");
-        QVERIFY(QFile::exists(FBoard));
-        FServer.setProcessChannelMode(QProcess::SeparateChannels);
-        FServer.start(FBoard, {"serve", "--db", FDir.filePath("board.db"), "--listen", "127.0.0.1:0"});
-        QVERIFY(FServer.waitForStarted(10000));
-        QByteArray out;
-        while (!out.contains('\n') && FServer.waitForReadyRead(20000))
-            out += FServer.readAllStandardOutput();
-        const QByteArray prefix = "qmboard listening on ";
-        QVERIFY2(out.startsWith(prefix), out.constData());
-        FBase = QString::fromLatin1(out.mid(prefix.size()).trimmed());
-        QVERIFY(FBase.endsWith('/'));
+        FServer = std::make_unique<TBoardServer>();
+        QVERIFY2(FServer->IsRunning(), qPrintable(FServer->Error()));
+        FBase = FServer->Base();
     }
     void cleanupTestCase()
     {
-        FServer.terminate();
-        FServer.waitForFinished(10000);
+        FServer.reset();
     }
     void init()
     {

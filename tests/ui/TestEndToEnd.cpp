@@ -1,11 +1,12 @@
 // The real client (launcher, library, installation data) against the reference board server
 // on a loopback port: the start reaches the server check, settles on the server and reads
 // the home page's meta block. Runs offscreen; the client's trace is the evidence.
+#include "BoardServer.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,19 +61,9 @@ void TestEndToEnd::homePageFromTheReferenceServer()
     CopyTree(programDir, appDir);
     QFile::remove(appDir + QStringLiteral("/product.ini"));
 
-    QProcess board;
-    board.setProcessChannelMode(QProcess::MergedChannels);
-    board.start(server, {QStringLiteral("serve"), QStringLiteral("--db"), work.filePath(QStringLiteral("board.sqlite")),
-                         QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
-    QVERIFY(board.waitForStarted());
-    QString base;
-    const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+/)"));
-    QVERIFY(QTest::qWaitFor([&] {
-        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(board.peek(4096)));
-        if (match.hasMatch())
-            base = match.captured(1);
-        return !base.isEmpty();
-    }, 30000));
+    TBoardServer board;
+    QVERIFY2(board.IsRunning(), qPrintable(board.Error()));
+    const QString base = board.Base();
 
     // The second and third candidates point at a closed port: the first one must be chosen.
     QFile product(appDir + QStringLiteral("/product.ini"));
@@ -111,8 +102,6 @@ void TestEndToEnd::homePageFromTheReferenceServer()
     const QString text = traceText();
     client.kill();
     client.waitForFinished();
-    board.terminate();
-    board.waitForFinished();
     QVERIFY2(reached, qPrintable(text.right(3000)));
     QVERIFY(text.indexOf(check) < text.indexOf(chosen));
     QVERIFY(text.contains(QStringLiteral("web view: navigate ") + base + QStringLiteral("check_server.php")));
