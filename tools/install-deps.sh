@@ -9,7 +9,7 @@ PACKAGES=(
   libgl1-mesa-dev libzip-dev libsodium-dev libjpeg-dev qtkeychain-qt6-dev libcpp-httplib-dev libsqlite3-dev
   zip unzip python3 xvfb xauth x11-utils imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
   fonts-dejavu-core fonts-liberation curl tzdata
-  fontconfig
+  fontconfig qt6-qpa-plugins libgl1-mesa-dri
 )
 
 missing=()
