@@ -113,6 +113,10 @@ void TRequest::SaveParam(const QString &key, const QString &value)
     QDomDocument document = LoadMainXml(ParamsEntry);
     QDomElement params = ParamsElement(document);
     QDomElement element = params.firstChildElement(key);
+    // Every start stores the six proxy keys again; a value already there is not worth a
+    // synced rewrite of the whole archive.
+    if (!element.isNull() && element.hasAttribute(QStringLiteral("value")) && element.attribute(QStringLiteral("value")) == value)
+        return;
     if (element.isNull())
         element = params.appendChild(document.createElement(key)).toElement();
     element.setAttribute(QStringLiteral("value"), value);

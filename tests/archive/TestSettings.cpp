@@ -15,6 +15,8 @@
 #include <QStringEncoder>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -92,6 +94,7 @@ private slots:
     void saveParamKeepsTextOfSingleByteFiles();
     void settersStoreTheirKeys();
     void skinThatDoesNotLoadIsNotStored();
+    void unchangedValueLeavesTheArchiveAlone();
     void shippedSettingsLoad();
 
 private:
@@ -379,6 +382,23 @@ void TestSettings::skinThatDoesNotLoadIsNotStored()
     QVERIFY_THROWS_EXCEPTION(EQuillmartError, FRequest->SetSkin(QStringLiteral("broken")));
     QCOMPARE(FRequest->SkinName, QStringLiteral("green"));
     QCOMPARE(FileValue(QStringLiteral("skin_name")), QStringLiteral("green"));
+}
+
+void TestSettings::unchangedValueLeavesTheArchiveAlone()
+{
+    // Each write replaces main.db by a new file; the same value again must not.
+    const QByteArray path = QFile::encodeName(FDir->FilePath(QStringLiteral("main.db")));
+    auto inode = [&path] {
+        struct stat info {};
+        return ::stat(path.constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    FRequest->SaveParam(QStringLiteral("advapp"), QStringLiteral("40"));
+    const ino_t written = inode();
+    FRequest->SaveParam(QStringLiteral("advapp"), QStringLiteral("40"));
+    QCOMPARE(inode(), written);
+    FRequest->SaveParam(QStringLiteral("advapp"), QStringLiteral("41"));
+    QVERIFY(inode() != written);
+    QCOMPARE(FileValue(QStringLiteral("advapp")), QStringLiteral("41"));
 }
 
 void TestSettings::shippedSettingsLoad()
