@@ -31,6 +31,8 @@ TSha256 Sha256(std::string_view data);
 std::string ToHex(std::string_view bytes);
 // Empty result when text is not an even-length run of hexadecimal digits.
 std::string FromHex(std::string_view text);
+// 0 to 15 for a hexadecimal digit of either case, -1 for anything else.
+int HexDigit(char c);
 
 // The fields may not contain a line feed, a carriage return or a zero byte, and none may be
 // empty: such a message could be read in two ways. Returns false when a field is unfit.
